@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Kestrio needs on a Debian machine, and only
+# what is missing. Runs apt-get as root, or through sudo otherwise.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format libgtest-dev
+  qt6-base-dev libxcb1-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-shape0-dev
+  libxcb-xtest0-dev libx11-dev
+  xvfb openbox trayer xdotool xclip x11-utils
+)
+case "${1:-}" in
+  --build-only) packages=(cmake ninja-build g++ libgtest-dev) ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

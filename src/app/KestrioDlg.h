@@ -1,0 +1,188 @@
+// The controller: the main window together with every piece of state the program keeps
+// while it runs. Its operations are defined in the folder of the subsystem they belong to
+// (store/, clipboard/, settings/, ui/, shell/); this header is the one place that lists
+// them all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "res/Resources.h"
+#include "shell/Platform.h"
+#include "shell/Wnd.h"
+
+namespace kestrio {
+
+class CKestrioList;
+
+// The main window's edit control. Its one addition: a right-button press goes to the
+// parent window instead of the control (the popup menu opens there).
+class CMyEdit : public CWnd {
+public:
+    using CWnd::CWnd;
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+};
+
+inline constexpr uintptr_t kTimerId = 0;
+inline constexpr uint32_t kTickMs = 100;
+inline constexpr int kGroupCount = 4;
+inline constexpr int kHotKeyCount = 6;
+inline constexpr int kMaxTextNum = 256;
+
+// Group colours as 0x00BBGGRR: history, red, green, blue, no group.
+inline constexpr std::array<uint32_t, 5> kGroupColors = {0xFFFFFF, 0x9696FF, 0x96FF96, 0xFF9696,
+                                                         0x969696};
+inline constexpr std::array<int32_t, kHotKeyCount> kDefaultHotKeys = {0xA26, 0xA28, 0xA25,
+                                                                      0xA27, 0xB4D, 0xB46};
+
+class CKestrioDlg : public CDialog {
+public:
+    explicit CKestrioDlg(Platform& platform);
+    ~CKestrioDlg() override;
+
+    // ---- Fields, in declaration order ----------------------------------------------------
+    int icon = Res::Icon;
+    int32_t chainState = 0;   // 0 not started, 1 join due on the next tick, 2 joined
+    int32_t focusMode = 2;    // 0 none, 1 active, 2 focus
+    bool activeShown = false;
+    int32_t displaySource = 0;  // 0 clipboard text or notice, 1 chosen or typed, 2 held capture
+    CMyEdit edit;
+    bool dragging = false;
+    Point dragStartCursor;
+    WindowPlacement dragStartPlacement;
+    WindowPlacement windowPlacement;
+    Rect& windowRect = windowPlacement.normalPosition;
+    int32_t clampCountdown = 0;
+    int32_t alphaActive = 200;
+    int32_t alphaDefault = 100;
+    int32_t alphaMouse = 30;
+    NotifyIconData trayData;
+    uint32_t balloonCountdown = 0;
+    int32_t mouseDistance = 0;
+    int32_t mouseDistanceMax = 100;
+    int32_t ctrl = 1;
+    int32_t shift = 0;
+    int32_t alt = 0;
+    int32_t win = 0;
+    WindowHandle nextClip = kNoWindow;
+    bool rereadPending = false;
+    int32_t iconNotif = 1;
+    bool restoreForeground = false;
+    std::array<int32_t, kGroupCount> textNum = {32, 32, 32, 32};
+    std::array<Brush, 5> groupBrushes;
+    int32_t curGroup = 0;  // -1 none, 0 history, 1 red, 2 green, 3 blue
+    int32_t histNewest = 0;
+    int32_t histCount = 0;
+    int32_t histSerial = 0;
+    std::array<int32_t, kGroupCount> curIndex = {0, 0, 0, 0};
+    std::array<std::vector<std::u16string>, kGroupCount> texts;
+    std::vector<TimeT> histTimes;
+    std::array<int32_t, kHotKeyCount> hotKey = kDefaultHotKeys;
+    int32_t listHeight = 100;
+    int32_t listAlpha = 200;
+    std::unique_ptr<CKestrioList> listWnd;
+    bool listDirty = true;
+    WindowHandle otherFocus = kNoWindow;
+
+    // Process-wide counters of the clipboard reader (there is one controller per process).
+    uint32_t captureCallCount = 0;
+    uint32_t captureRetryCount = 0;
+    // What SetViewState last applied (one main window, so one set).
+    int32_t lastMode = 0;
+    uint8_t lastAlpha = 0;
+    int32_t lastGroup = 0;
+
+    // ---- Framework overrides (app/) -----------------------------------------------------
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    bool OnInitDialog() override;
+    void OnDestroy();
+    void DoDataExchange();
+    // The edit control's text, and setting it (which sends no change notification).
+    std::u16string GetEditText();
+    void SetEditText(const std::u16string& text);
+
+    // ---- Text store (store/) -------------------------------------------------------------
+    // Files a non-empty capture as the newest history entry.
+    void FileCapture(const std::u16string& text);
+    bool SameAsDisplay(const std::u16string& text) const;
+    bool SameAsNewest(const std::u16string& text) const;
+    // Clamps the four requested capacities in place and applies those that changed.
+    void ResizeTextStores(std::array<int32_t, kGroupCount>& requested);
+    // The current entry; nullptr when no group is current.
+    std::u16string* CurrentEntry();
+
+    // ---- Browsing and editing (store/) ---------------------------------------------------
+    void HistoryBackward();
+    void HistoryForward();
+    void TemplateBackward();
+    void TemplateForward();
+    void OnExecMenu(uint32_t command);
+    void CommitEditText();
+    void OnEnChangeEdit();
+
+    // ---- Clipboard (clipboard/) ----------------------------------------------------------
+    bool GetTextFromClilpboard();
+    bool RecheckClipboard();
+    void ShowNonText(const std::u16string& text);
+    bool SetTextToClipboard(const std::u16string& text);
+    void JoinClipboardChain();
+    // Leaves the viewer chain; `rejoin` sets chainState to 1 (RecheckClipboard).
+    void LeaveClipboardChain(bool rejoin);
+    void OnDrawClipboard();
+    void OnChangeCbChain(WindowHandle leavingWnd, WindowHandle followingWnd);
+
+    // ---- Settings, data file, hot keys (settings/) -----------------------------------------
+    bool LoadDataFile();
+    bool SaveDataFile();
+    uint32_t HotKeyModifiers(uint32_t flags) const;
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    void OnHotKey(uint32_t id, uint32_t modifiers, uint32_t virtualKey);
+    void OnSettings();
+
+    // ---- Presentation (ui/) -------------------------------------------------------------
+    void OnTimer(uintptr_t timerId);
+    void SetViewState();
+    void OnActivate(uint32_t state, WindowHandle other, bool minimized);
+    void OnGotFocus();
+    void OnLostFocus();
+    void OnPaint();
+    int OnQueryDragIcon();
+    void OnSize(uint32_t type, int cx, int cy);
+    void OnLButtonDown();
+    void OnMouseMove();
+    void OnLButtonUp();
+    std::optional<uint32_t> OnCtlColor(WindowHandle control, CtlColor type) override;
+    bool PreTranslateMessage(uint32_t message, WindowHandle target, uintptr_t wParam,
+                             intptr_t lParam) override;
+    void UpdateListWindow();
+    void HideListWindow();
+
+    // ---- Shell (shell/) -------------------------------------------------------------------
+    // durationMs; a balloon text, or nothing to compose it from the current entry.
+    void ShowBalloon(uint32_t durationMs, const std::optional<std::u16string>& balloonText);
+    void HideBalloon();
+    void OnTrayNotify(uintptr_t wParam, intptr_t lParam, intptr_t& result, bool& handled);
+    void ShowPopupMenu(Point screenPoint);
+    void OnRButtonDown();
+    void OnExit();
+    void OnMenuSelect(uint32_t itemId, uint32_t flags, uintptr_t sysMenu);
+
+    // A message box with the application's name as caption, owned by the main window.
+    void ShowMessage(const std::u16string& text);
+};
+
+class CKestrioApp {
+public:
+    explicit CKestrioApp(Platform& platform) : platform(platform) {}
+    // Builds the controller and runs it modally; false, so the program then ends.
+    bool InitInstance();
+
+    Platform& platform;
+};
+
+}  // namespace kestrio

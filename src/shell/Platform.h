@@ -1,0 +1,228 @@
+// The desktop services the program needs, and no more.
+//
+// The core calls these; a backend (the simulated desktop for tests, the X11 desktop for
+// the real program) provides them. The operations keep the shape of the calls the
+// behaviour is described with (open the clipboard, is a format there, get its data, join
+// the viewer chain, set a window's opacity, register a hot key, track a popup menu, run a
+// modal dialog, ...), with portable types.
+//
+// Messages flow the other way: the backend delivers every event to the window object
+// bound to the window (CWnd::WindowProc, see Wnd.h), translated into the message numbers
+// of WinConst.h. Modal runs (DoModal, TrackPopupMenu, MessageBox) keep delivering timer
+// ticks and clipboard notifications while they wait, on the same thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/WinConst.h"
+
+namespace kestrio {
+
+class CWnd;
+class CDialog;
+struct Menu;
+
+// An opaque window, compared by value; 0 is none. Windows of other programs too.
+using WindowHandle = std::uintptr_t;
+inline constexpr WindowHandle kNoWindow = 0;
+
+// A clipboard data handle; 0 is a null handle.
+using ClipboardHandle = std::uintptr_t;
+
+// Seconds since 1970-01-01 00:00 UTC.
+using TimeT = std::int64_t;
+
+struct Point {
+    int32_t x = 0;
+    int32_t y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Rect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct WindowPlacement {
+    uint32_t length = 44;
+    uint32_t flags = 0;
+    uint32_t showCmd = Sw::ShowNormal;
+    Point minPosition{-1, -1};
+    Point maxPosition{-1, -1};
+    Rect normalPosition;
+    friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
+// The tray icon record, in the desktop's portable form: the same fields as the shell's
+// notification-icon record, with the text limits kept by the core.
+struct NotifyIconData {
+    uint32_t cbSize = 952;
+    WindowHandle hWnd = kNoWindow;
+    uint32_t uID = 0;
+    uint32_t uFlags = 0;
+    uint32_t uCallbackMessage = 0;
+    int hIcon = 0;                // icon resource number
+    std::u16string szTip;         // at most 127 characters
+    std::u16string szInfo;        // at most 255 characters
+    uint32_t uTimeout = 0;
+    std::u16string szInfoTitle;   // at most 63 characters
+    uint32_t dwInfoFlags = 0;
+};
+
+// The template of a window or dialog: see res/Resources.h.
+struct DialogTemplate;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // ---- Clipboard -------------------------------------------------------------------
+    // Opens the shared clipboard for this program; false while another program holds it.
+    virtual bool OpenClipboard(WindowHandle owner) = 0;
+    // Closes it; harmless when it is not open.
+    virtual bool CloseClipboard() = 0;
+    virtual bool EmptyClipboard() = 0;
+    virtual bool IsClipboardFormatAvailable(uint32_t format) = 0;
+    // A data handle for the format, or 0.
+    virtual ClipboardHandle GetClipboardData(uint32_t format) = 0;
+    // The zero-terminated 8-bit text behind a CF_TEXT handle, valid until GlobalUnlock;
+    // nullptr when the block cannot be locked.
+    virtual const char* GlobalLock(ClipboardHandle handle) = 0;
+    virtual void GlobalUnlock(ClipboardHandle handle) = 0;
+    // The number of files behind a CF_HDROP handle.
+    virtual uint32_t DragQueryFileCount(ClipboardHandle drop) = 0;
+    // File `index` of a CF_HDROP handle, cut to `capacity` - 1 characters as the platform's
+    // fixed buffer would.
+    virtual std::u16string DragQueryFile(ClipboardHandle drop, uint32_t index,
+                                         uint32_t capacity) = 0;
+    // The format after `format` (0 starts), 0 after the last.
+    virtual uint32_t EnumClipboardFormats(uint32_t format) = 0;
+    // Hands a block to the open clipboard; the block is the whole 8-bit text with its
+    // terminating zero byte.
+    virtual bool SetClipboardData(uint32_t format, std::string block) = 0;
+
+    // ---- Clipboard viewer chain --------------------------------------------------------
+    // Makes `window` the head of the chain; returns the previous head or 0.
+    virtual WindowHandle SetClipboardViewer(WindowHandle window) = 0;
+    // Takes `window` out of the chain, naming the member after it.
+    virtual bool ChangeClipboardChain(WindowHandle window, WindowHandle next) = 0;
+
+    // ---- Messages ----------------------------------------------------------------------
+    // Synchronous: the target has handled the message when this returns.
+    virtual intptr_t SendMessage(WindowHandle to, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam) = 0;
+    // Queued: handled after the current message.
+    virtual bool PostMessage(WindowHandle to, uint32_t message, uintptr_t wParam,
+                             intptr_t lParam) = 0;
+    // The desktop's default handling of the message being delivered to `window`.
+    virtual intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                   intptr_t lParam) = 0;
+
+    // ---- Dialogs and windows -----------------------------------------------------------
+    // Creates a modeless window from a template, binds `dialog` to it (dialog.m_hWnd), sends
+    // it the dialog's initialisation and returns its handle. Visible only when the
+    // template says so.
+    virtual WindowHandle CreateDialogWindow(CDialog& dialog, const DialogTemplate& tmpl,
+                                            WindowHandle parent) = 0;
+    // Creates a dialog from a template, initialises it and runs it modally until EndDialog;
+    // then destroys it (the dialog receives WM_DESTROY) and returns the EndDialog result,
+    // or -1 when it could not be created.
+    virtual int DoModal(CDialog& dialog, const DialogTemplate& tmpl, WindowHandle owner) = 0;
+    virtual void EndDialog(WindowHandle dialog, int result) = 0;
+    // Routes the messages of a dialog's control to `wnd` first (a subclassed control).
+    virtual void SubclassDlgItem(CWnd& wnd, int controlId, WindowHandle dialog) = 0;
+    virtual WindowHandle GetDlgItem(WindowHandle dialog, int controlId) = 0;
+
+    virtual void SetWindowText(WindowHandle window, const std::u16string& text) = 0;
+    virtual std::u16string GetWindowText(WindowHandle window) = 0;
+    virtual void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) = 0;
+    virtual void SetIcon(WindowHandle window, int iconId, bool big) = 0;
+    virtual bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey,
+                                            uint8_t alpha, uint32_t flags) = 0;
+    // Always places the window at the top of the topmost band.
+    virtual bool SetWindowPosTopmost(WindowHandle window, int x, int y, int cx, int cy,
+                                     uint32_t flags) = 0;
+    virtual WindowPlacement GetWindowPlacement(WindowHandle window) = 0;
+    virtual bool SetWindowPlacement(WindowHandle window, const WindowPlacement& placement) = 0;
+    virtual bool MoveWindow(WindowHandle window, int x, int y, int width, int height,
+                            bool repaint) = 0;
+    virtual bool ShowWindow(WindowHandle window, int command) = 0;
+    virtual bool InvalidateRect(WindowHandle window, bool erase) = 0;
+    virtual Rect GetClientRect(WindowHandle window) = 0;
+    virtual bool IsIconic(WindowHandle window) = 0;
+    virtual void DrawIcon(WindowHandle window, int x, int y, int iconId) = 0;
+
+    // ---- Focus, input, screen ----------------------------------------------------------
+    virtual WindowHandle GetForegroundWindow() = 0;
+    virtual WindowHandle GetActiveWindow() = 0;
+    virtual WindowHandle GetFocus() = 0;
+    virtual bool SetForegroundWindow(WindowHandle window) = 0;
+    // Nonzero when the key is down or was pressed since the last query.
+    virtual int16_t GetAsyncKeyState(uint32_t virtualKey) = 0;
+    virtual Point GetCursorPos() = 0;
+    virtual int GetSystemMetrics(int index) = 0;
+    virtual void SetCapture(WindowHandle window) = 0;
+    virtual void ReleaseCapture() = 0;
+    virtual void SetCursor(Cursor cursor) = 0;
+
+    // ---- Timers and hot keys -----------------------------------------------------------
+    // WM_TIMER every `elapseMs`; the same id again restarts the period.
+    virtual bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) = 0;
+    // False when the keystroke is taken, by this program or another.
+    virtual bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
+                                uint32_t virtualKey) = 0;
+    virtual bool UnregisterHotKey(WindowHandle window, int id) = 0;
+
+    // ---- Dialog controls ---------------------------------------------------------------
+    virtual void SetTrackbarRange(WindowHandle control, int minimum, int maximum,
+                                  bool redraw) = 0;
+    virtual void SetTrackbarPos(WindowHandle control, int position) = 0;
+    virtual int GetTrackbarPos(WindowHandle control) = 0;
+    virtual void SetCheck(WindowHandle control, int state) = 0;
+    virtual int GetCheck(WindowHandle control) = 0;
+    // The hot-key control's word: virtual-key code in the low byte, HOTKEYF_* above.
+    virtual void SetHotKey(WindowHandle control, uint32_t word) = 0;
+    virtual uint32_t GetHotKey(WindowHandle control) = 0;
+    virtual void ListResetContent(WindowHandle list) = 0;
+    virtual int ListAddString(WindowHandle list, const std::u16string& row) = 0;
+    virtual int ListSetCurSel(WindowHandle list, int index) = 0;
+    virtual int ListSetTopIndex(WindowHandle list, int index) = 0;
+    virtual int ListGetItemHeight(WindowHandle list) = 0;
+
+    // ---- Shell ---------------------------------------------------------------------------
+    virtual bool Shell_NotifyIcon(uint32_t operation, const NotifyIconData& data) = 0;
+    // Runs the popup modally at a screen point. While it is open the owner receives
+    // WM_MENUSELECT for each item under the cursor, and once more with flags 0xFFFF and no
+    // menu when it closes; a chosen command is posted to the owner as WM_COMMAND.
+    virtual bool TrackPopupMenu(const Menu& popup, uint32_t flags, Point screenPoint,
+                                WindowHandle owner) = 0;
+    virtual int MessageBox(WindowHandle owner, const std::u16string& text,
+                           const std::u16string& caption, uint32_t type) = 0;
+
+    // ---- Text, time, files, traces -----------------------------------------------------
+    // The system's 8-bit code page, both ways. Characters it lacks become its default
+    // character.
+    virtual std::string WideCharToMultiByte(const std::u16string& text) = 0;
+    virtual std::u16string MultiByteToWideChar(const std::string& bytes) = 0;
+    virtual TimeT Now() = 0;
+    // Local time formatted with strftime's pattern; nothing when it cannot be converted.
+    virtual std::optional<std::u16string> FormatLocalTime(TimeT time, const char* pattern) = 0;
+    // A file of the working directory, whole; nothing when it cannot be opened.
+    virtual std::optional<std::string> ReadFile(const std::string& name) = 0;
+    // Replaces a file of the working directory with `bytes` as one step: either the old
+    // file stays whole or the new one is there whole, whatever happens meanwhile. False
+    // when it could not be written completely; the old file is then untouched.
+    virtual bool ReplaceFile(const std::string& name, const std::string& bytes) = 0;
+    // A debug trace line with its source position.
+    virtual void Trace(const char* file, int line, const std::string& text) = 0;
+};
+
+}  // namespace kestrio

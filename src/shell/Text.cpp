@@ -1,0 +1,100 @@
+#include "shell/Text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace kestrio {
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string FromUtf8(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        uint32_t c = 0xFFFD;
+        size_t length = 1;
+        auto continuation = [&](size_t k) {
+            return i + k < bytes.size() && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        };
+        auto at = [&](size_t k) { return static_cast<uint32_t>(bytes[i + k]) & 0x3F; };
+        if (b0 < 0x80) {
+            c = b0;
+        } else if (b0 >= 0xC2 && b0 < 0xE0 && continuation(1)) {
+            c = ((b0 & 0x1Fu) << 6) | at(1);
+            length = 2;
+        } else if (b0 >= 0xE0 && b0 < 0xF0 && continuation(1) && continuation(2)) {
+            c = ((b0 & 0x0Fu) << 12) | (at(1) << 6) | at(2);
+            length = 3;
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
+                c = 0xFFFD;
+            }
+        } else if (b0 >= 0xF0 && b0 < 0xF5 && continuation(1) && continuation(2) &&
+                   continuation(3)) {
+            c = ((b0 & 0x07u) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
+            length = 4;
+            if (c < 0x10000 || c > 0x10FFFF) {
+                c = 0xFFFD;
+            }
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::u16string Format16(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::u16string out;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        out = FromUtf8(std::string_view(buffer.data(), static_cast<size_t>(length)));
+    }
+    va_end(args);
+    return out;
+}
+
+}  // namespace kestrio

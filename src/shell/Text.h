@@ -1,0 +1,16 @@
+// Lossless conversions between the program's 16-bit text and UTF-8, and printf-style
+// formatting into 16-bit text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrio {
+
+std::string ToUtf8(std::u16string_view text);
+// Invalid sequences become U+FFFD.
+std::u16string FromUtf8(std::string_view bytes);
+// printf-style formatting of ASCII patterns and numbers into 16-bit text.
+std::u16string Format16(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kestrio
