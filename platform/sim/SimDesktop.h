@@ -35,6 +35,7 @@ struct SimControl {
     WindowHandle handle = kNoWindow;
     int id = -1;
     ControlKind kind = ControlKind::Static;
+    uint32_t style = 0;  // from the template
     std::u16string text;
     Rect rect;  // in the parent's client pixels
     bool visible = true;
@@ -245,7 +246,8 @@ public:
     // default character '?'.
     static constexpr char kDefaultChar = '?';
 
-    // ---- Platform --------------------------------------------------------------------------------
+    // ---- Platform
+    // --------------------------------------------------------------------------------
     bool OpenClipboard(WindowHandle owner) override;
     bool CloseClipboard() override;
     bool EmptyClipboard() override;
@@ -280,7 +282,8 @@ public:
                              uint32_t flags) override;
     WindowPlacement GetWindowPlacement(WindowHandle window) override;
     bool SetWindowPlacement(WindowHandle window, const WindowPlacement& placement) override;
-    bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint) override;
+    bool MoveWindow(WindowHandle window, int x, int y, int width, int height,
+                    bool repaint) override;
     bool ShowWindow(WindowHandle window, int command) override;
     bool InvalidateRect(WindowHandle window, bool erase) override;
     Rect GetClientRect(WindowHandle window) override;
@@ -297,7 +300,8 @@ public:
     void ReleaseCapture() override;
     void SetCursor(Cursor cursor) override;
     bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
-    bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers, uint32_t virtualKey) override;
+    bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
+                        uint32_t virtualKey) override;
     bool UnregisterHotKey(WindowHandle window, int id) override;
     void SetTrackbarRange(WindowHandle control, int minimum, int maximum, bool redraw) override;
     void SetTrackbarPos(WindowHandle control, int position) override;
@@ -325,6 +329,17 @@ public:
     void Trace(const char* file, int line, const std::string& text) override;
 
     int listItemHeight = 13;
+    // Icons the program drew (DrawIcon), in order.
+    struct DrawnIcon {
+        WindowHandle window;
+        int x;
+        int y;
+        int iconId;
+    };
+    std::vector<DrawnIcon> drawnIcons;
+    // Chain messages that a broken (circular) viewer chain would have sent round forever; the
+    // desktop cuts such a message where it comes back to a window that is still handling it.
+    int DroppedChainMessages() const;
 
 private:
     struct Impl;

@@ -25,6 +25,9 @@ class CMyEdit : public CWnd {
 public:
     using CWnd::CWnd;
     intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+    // The dialog that holds the control; set when the control is bound to it.
+    WindowHandle parentWnd = kNoWindow;
 };
 
 inline constexpr uintptr_t kTimerId = 0;
@@ -129,6 +132,8 @@ public:
     bool RecheckClipboard();
     void ShowNonText(const std::u16string& text);
     bool SetTextToClipboard(const std::u16string& text);
+    // Makes the window the head of the viewer chain when a join is due (chainState 1). The
+    // tick reads the clipboard just before it.
     void JoinClipboardChain();
     // Leaves the viewer chain; `rejoin` sets chainState to 1 (RecheckClipboard).
     void LeaveClipboardChain(bool rejoin);

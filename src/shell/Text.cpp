@@ -46,7 +46,8 @@ std::u16string FromUtf8(std::string_view bytes) {
         uint32_t c = 0xFFFD;
         size_t length = 1;
         auto continuation = [&](size_t k) {
-            return i + k < bytes.size() && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+            return i + k < bytes.size() &&
+                   (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
         };
         auto at = [&](size_t k) { return static_cast<uint32_t>(bytes[i + k]) & 0x3F; };
         if (b0 < 0x80) {

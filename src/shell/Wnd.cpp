@@ -11,10 +11,11 @@ intptr_t CWnd::Default() {
     return platform.DefWindowProc(m_hWnd, currentMessage, currentWParam, currentLParam);
 }
 
-std::optional<uint32_t> CWnd::OnCtlColor(WindowHandle, CtlColor) { return std::nullopt; }
+std::optional<uint32_t> CWnd::OnCtlColor(WindowHandle, CtlColor) {
+    return std::nullopt;
+}
 
-CWnd::MessageScope::MessageScope(CWnd& wnd, uint32_t message, uintptr_t wParam,
-                                 intptr_t lParam)
+CWnd::MessageScope::MessageScope(CWnd& wnd, uint32_t message, uintptr_t wParam, intptr_t lParam)
     : wnd(wnd), message(wnd.currentMessage), wParam(wnd.currentWParam), lParam(wnd.currentLParam) {
     wnd.currentMessage = message;
     wnd.currentWParam = wParam;
@@ -27,7 +28,9 @@ CWnd::MessageScope::~MessageScope() {
     wnd.currentLParam = lParam;
 }
 
-bool CDialog::PreTranslateMessage(uint32_t, WindowHandle, uintptr_t, intptr_t) { return false; }
+bool CDialog::PreTranslateMessage(uint32_t, WindowHandle, uintptr_t, intptr_t) {
+    return false;
+}
 
 intptr_t CDialog::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     MessageScope scope(*this, message, wParam, lParam);

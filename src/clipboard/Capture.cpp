@@ -1,0 +1,145 @@
+// Reading the clipboard and deciding what becomes of what it holds.
+#include <string>
+
+#include "app/KestrioDlg.h"
+#include "shell/Text.h"
+#include "shell/Trace.h"
+
+namespace kestrio {
+
+namespace {
+
+inline constexpr uint32_t kBalloonCaptureMs = 1500;
+// Failed opens in a row that are retried on later ticks before the open error is shown.
+inline constexpr uint32_t kOpenAttempts = 3;
+// The file name buffer, in characters with the terminating zero.
+inline constexpr uint32_t kFileNameBuffer = 512;
+// The longest path the desktop can name (its extended-length limit), with the zero.
+inline constexpr uint32_t kLongestFileName = 32768;
+
+inline constexpr const char* kNoticeOpenError = "CRIPBOARD OPEN ERROR\n";
+inline constexpr const char* kNoticeNullHandle = "CLIPBOARD is NULL\n";
+inline constexpr const char* kNoticeLockFailed = "TEXT is NULL\n";
+inline constexpr const char* kNoticeFiles = "CLIPBOARD is FILE\n";
+inline constexpr const char* kNoticeNoText = "CLIPBOARD has not TEXT\n";
+
+// A file's full name. A name that fills the ordinary buffer may have been cut, so it is
+// fetched again with room for the longest name the desktop allows: a cut path would show
+// the user a file that is not the one copied.
+std::u16string FetchFileName(Platform& platform, ClipboardHandle drop, uint32_t index) {
+    std::u16string name = platform.DragQueryFile(drop, index, kFileNameBuffer);
+    if (name.size() >= kFileNameBuffer - 1) {
+        name = platform.DragQueryFile(drop, index, kLongestFileName);
+    }
+    return name;
+}
+
+}  // namespace
+
+bool CKestrioDlg::GetTextFromClilpboard() {
+    const int n = static_cast<int>(captureCallCount);
+    captureCallCount = captureCallCount + 1;
+    KTRACE("%d:GetTextFromClilpboard()\n", n);
+    rereadPending = false;
+
+    const bool opened = platform.OpenClipboard(m_hWnd);
+    if (opened) {
+        captureRetryCount = 0;
+    } else {
+        captureRetryCount = captureRetryCount + 1;
+        if (captureRetryCount < kOpenAttempts) {
+            rereadPending = true;
+            return false;
+        }
+        KTRACE("%d:Retry Out!!!!!!!!!!\n", n);
+    }
+
+    std::u16string working;
+    const char* notice = nullptr;
+    if (!opened) {
+        notice = kNoticeOpenError;
+    } else if (platform.IsClipboardFormatAvailable(Cf::Text)) {
+        const ClipboardHandle handle = platform.GetClipboardData(Cf::Text);
+        if (handle == 0) {
+            notice = kNoticeNullHandle;
+        } else {
+            const char* bytes = platform.GlobalLock(handle);
+            if (bytes != nullptr) {
+                working = platform.MultiByteToWideChar(std::string(bytes));
+            } else {
+                notice = kNoticeLockFailed;
+            }
+            platform.GlobalUnlock(handle);
+        }
+    } else if (platform.IsClipboardFormatAvailable(Cf::HDrop)) {
+        const ClipboardHandle drop = platform.GetClipboardData(Cf::HDrop);
+        const uint32_t files = drop != 0 ? platform.DragQueryFileCount(drop) : 0;
+        for (uint32_t i = 0; i < files; ++i) {
+            working += u"FILE: ";
+            working += FetchFileName(platform, drop, i);
+            working += u"\r\n";
+        }
+        notice = kNoticeFiles;
+    } else {
+        notice = kNoticeNoText;
+        for (uint32_t format = platform.EnumClipboardFormats(0); format != 0;
+             format = platform.EnumClipboardFormats(format)) {
+            KTRACE("%d:format=%d\n", n, static_cast<int>(format));
+        }
+    }
+    platform.CloseClipboard();
+
+    const bool heldBack = chainState == 2 && focusMode == 2;
+    bool filed = false;
+    if (notice != nullptr) {
+        KTRACE("%d:", n);
+        KTRACE("%s", notice);
+        if (!heldBack) {
+            ShowNonText(working);
+            ShowBalloon(kBalloonCaptureMs, FromUtf8(notice));
+        }
+        return false;
+    }
+    if (working.empty()) {
+        return false;
+    }
+    if (SameAsDisplay(working)) {
+        KTRACE("%d:same as display\n", n);
+        return false;
+    }
+    if (SameAsNewest(working)) {
+        KTRACE("%d:same as newest\n", n);
+    } else {
+        FileCapture(working);
+        KTRACE("%d:save history:%d\n", n, histNewest);
+        displaySource = 2;
+        filed = true;
+    }
+
+    if (!heldBack) {
+        SetEditText(working);
+        displaySource = 0;
+        curGroup = 0;
+        curIndex[0] = histNewest;
+        SetViewState();
+        ShowBalloon(kBalloonCaptureMs, std::nullopt);
+    }
+    return filed;
+}
+
+bool CKestrioDlg::RecheckClipboard() {
+    if (GetTextFromClilpboard()) {
+        LeaveClipboardChain(true);
+        return false;
+    }
+    return true;
+}
+
+void CKestrioDlg::ShowNonText(const std::u16string& text) {
+    SetEditText(text);
+    displaySource = 0;
+    curGroup = -1;
+    SetViewState();
+}
+
+}  // namespace kestrio

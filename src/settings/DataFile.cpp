@@ -1,0 +1,103 @@
+// The data file "Kestrio.dat": settings, the window's rectangle and the template texts.
+#include <algorithm>
+
+#include "app/KestrioDlg.h"
+#include "settings/DataFileCodec.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr std::u16string_view kCanNotOpenMessage = u"Can not open file <Kestrio.dat>";
+
+DataFileSettings SettingsOf(const CKestrioDlg& dlg) {
+    DataFileSettings s;
+    s.windowRect = dlg.windowRect;
+    s.iconNotif = dlg.iconNotif;
+    s.alphaDefault = dlg.alphaDefault;
+    s.alphaMouse = dlg.alphaMouse;
+    s.alphaActive = dlg.alphaActive;
+    s.ctrl = dlg.ctrl;
+    s.shift = dlg.shift;
+    s.alt = dlg.alt;
+    s.win = dlg.win;
+    s.hotKey = dlg.hotKey;
+    s.listAlpha = dlg.listAlpha;
+    s.listHeight = dlg.listHeight;
+    s.textNum = dlg.textNum;
+    return s;
+}
+
+}  // namespace
+
+bool CKestrioDlg::SaveDataFile() {
+    windowPlacement = platform.GetWindowPlacement(m_hWnd);
+
+    std::vector<DataFileEntry> entries;
+    const CodePageEncoder encode = [this](const std::u16string& text) {
+        return platform.WideCharToMultiByte(text);
+    };
+    for (int32_t group = 1; group < kGroupCount; ++group) {
+        const auto& slots = texts[static_cast<size_t>(group)];
+        const size_t count = std::min(slots.size(), static_cast<size_t>(textNum[group]));
+        for (size_t index = 0; index < count; ++index) {
+            if (slots[index].empty()) {
+                continue;
+            }
+            entries.push_back(DataFileEntry{group, static_cast<int32_t>(index),
+                                            EncodeEntryText(slots[index], encode)});
+        }
+    }
+
+    // The new content replaces the old file in one step once it is wholly written, so a
+    // full disk or a crash half-way leaves the previous file as it was instead of a
+    // truncated one. A failed write is reported like a failed open: either way the file
+    // on disk does not hold what is in memory.
+    if (!platform.ReplaceFile(kDataFileName, FormatDataFile(SettingsOf(*this), entries))) {
+        ShowMessage(std::u16string(kCanNotOpenMessage));
+        return false;
+    }
+    return true;
+}
+
+bool CKestrioDlg::LoadDataFile() {
+    windowPlacement = platform.GetWindowPlacement(m_hWnd);
+    const std::optional<std::string> bytes = platform.ReadFile(kDataFileName);
+    if (!bytes) {
+        return false;
+    }
+    const ParsedDataFile parsed = ParseDataFile(*bytes, SettingsOf(*this));
+    const DataFileSettings& s = parsed.settings;
+
+    windowRect = s.windowRect;
+    platform.SetWindowPlacement(m_hWnd, windowPlacement);
+
+    iconNotif = s.iconNotif;
+    alphaDefault = s.alphaDefault;
+    alphaMouse = s.alphaMouse;
+    alphaActive = s.alphaActive;
+    ctrl = s.ctrl;
+    shift = s.shift;
+    alt = s.alt;
+    win = s.win;
+    hotKey = s.hotKey;
+    listAlpha = s.listAlpha;
+    listHeight = s.listHeight;
+    if (parsed.textNumRead) {
+        std::array<int32_t, kGroupCount> requested = s.textNum;
+        ResizeTextStores(requested);
+    }
+
+    for (const DataFileEntry& entry : parsed.entries) {
+        auto& slots = texts[static_cast<size_t>(entry.group)];
+        // The reader bounded the index by the clamped capacities; the store is the judge.
+        if (entry.index < 0 || static_cast<size_t>(entry.index) >= slots.size()) {
+            continue;
+        }
+        slots[static_cast<size_t>(entry.index)] =
+            DecodeText(platform.MultiByteToWideChar(entry.bytes));
+    }
+    return true;
+}
+
+}  // namespace kestrio

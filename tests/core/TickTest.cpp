@@ -1,0 +1,290 @@
+// The 100 ms tick on the simulated desktop: its order, the chord and its latch, the balloon
+// countdown, the keep-on-screen check and the foreground hand-back.
+#include <algorithm>
+#include <string>
+
+#include "KestrioTest.h"
+
+namespace kestrio {
+namespace {
+
+class TickTest : public KestrioTest {
+protected:
+    size_t CountCalls(const std::string& name, size_t from = 0) const {
+        return static_cast<size_t>(
+            std::count(sim.calls.begin() + static_cast<ptrdiff_t>(from), sim.calls.end(), name));
+    }
+    size_t IndexOfCall(const std::string& name, size_t from = 0) const {
+        const auto it =
+            std::find(sim.calls.begin() + static_cast<ptrdiff_t>(from), sim.calls.end(), name);
+        return static_cast<size_t>(it - sim.calls.begin());
+    }
+    size_t ClipboardReads() const { return sim.TracesContaining("GetTextFromClilpboard()").size(); }
+    // The balloon operations (NIM_MODIFY) since `from`.
+    size_t BalloonOps(size_t from) const {
+        return static_cast<size_t>(
+            std::count(sim.trayOperations.begin() + static_cast<ptrdiff_t>(from),
+                       sim.trayOperations.end(), Nim::Modify));
+    }
+    // Puts the cursor well away from the window, so the distance is at its maximum.
+    void CursorFarAway() { sim.MoveCursor({0, 0}); }
+    // Moves the window's kept rectangle and applies it, as a drag would.
+    void PlaceWindow(CKestrioDlg& dlg, Rect rect) {
+        dlg.windowRect = rect;
+        sim.SetWindowPlacement(sim.MainWindow(), dlg.windowPlacement);
+    }
+    Rect PlacedRect() { return sim.Window(sim.MainWindow()).placement.normalPosition; }
+};
+
+TEST_F(TickTest, JoinTickReadsTheClipboardBeforeJoiningAndTracksFocus) {
+    sim.CopyText(u"copied before start");
+    CKestrioDlg& dlg = Start();
+    // The focus leaves the edit control for the window itself, the activation stays.
+    sim.SetFocusTo(sim.MainWindow());
+    sim.calls.clear();
+    sim.traces.clear();
+
+    sim.Tick();
+
+    // The read comes first: the chain is not joined yet, so its text is shown.
+    const size_t open = IndexOfCall("OpenClipboard");
+    const size_t join = IndexOfCall("SetClipboardViewer");
+    ASSERT_LT(open, sim.calls.size());
+    ASSERT_LT(join, sim.calls.size());
+    EXPECT_LT(open, join);
+    EXPECT_EQ(WindowText(), u"copied before start");
+    EXPECT_EQ(dlg.chainState, 2);
+    EXPECT_EQ(sim.ChainHead(), sim.MainWindow());
+    // Focus tracking ran in the same tick: the focus is off the edit control.
+    EXPECT_EQ(sim.TracesContaining("LostFocus").size(), 1u);
+    EXPECT_EQ(dlg.focusMode, 0);
+}
+
+TEST_F(TickTest, NoFocusTrackingBeforeTheJoin) {
+    CKestrioDlg& dlg = Start();
+    dlg.chainState = 0;  // as if start-up had not asked for a join
+    sim.SetFocusTo(sim.MainWindow());
+    sim.Tick();
+    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_TRUE(sim.TracesContaining("LostFocus").empty());
+}
+
+TEST_F(TickTest, AnnouncedChangeIsReadOnTheNextTick) {
+    StartJoined();
+    WorkElsewhere();
+    sim.CopyText(u"fresh");
+    EXPECT_NE(WindowText(), u"fresh");
+    sim.Tick();
+    EXPECT_EQ(WindowText(), u"fresh");
+}
+
+TEST_F(TickTest, ForeignForegroundIsRememberedOnce) {
+    CKestrioDlg& dlg = StartJoined();
+    const WindowHandle editor = WorkElsewhere();
+    EXPECT_EQ(dlg.otherFocus, editor);
+    const size_t traced = sim.TracesContaining("OtherFocus=").size();
+    EXPECT_EQ(traced, 1u);
+    sim.Tick(5);
+    EXPECT_EQ(sim.TracesContaining("OtherFocus=").size(), traced);
+    const WindowHandle browser = sim.CreateForeignWindow("browser");
+    sim.Activate(browser);
+    sim.Tick();
+    EXPECT_EQ(dlg.otherFocus, browser);
+    EXPECT_EQ(sim.TracesContaining("OtherFocus=").size(), traced + 1);
+}
+
+TEST_F(TickTest, CursorDistanceDrivesTheOpacityInModeNone) {
+    CKestrioDlg& dlg = StartJoined();
+    CursorFarAway();
+    WorkElsewhere();
+    ASSERT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(sim.Window(sim.MainWindow()).alpha, 100);
+    // 30 pixels left and 20 above the window: distance 50.
+    sim.MoveCursor({dlg.windowRect.left - 30, dlg.windowRect.top - 20});
+    sim.Tick();
+    EXPECT_EQ(dlg.mouseDistance, 50);
+    EXPECT_EQ(sim.Window(sim.MainWindow()).alpha, 65);
+    // On the bottom-right corner: inside.
+    sim.MoveCursor({dlg.windowRect.right, dlg.windowRect.bottom});
+    sim.Tick();
+    EXPECT_EQ(dlg.mouseDistance, 0);
+    EXPECT_EQ(sim.Window(sim.MainWindow()).alpha, 30);
+}
+
+TEST_F(TickTest, ChordIsAnExactSetOfModifiers) {
+    CKestrioDlg& dlg = StartJoined();
+    WorkElsewhere();
+    sim.KeyDown(Vk::Control);
+    sim.KeyDown(Vk::Shift);
+    sim.Tick();
+    EXPECT_EQ(dlg.focusMode, 0) << "Ctrl+Shift is not the chord Ctrl";
+    sim.KeyUp(Vk::Shift);
+    sim.Tick();
+    EXPECT_EQ(dlg.focusMode, 1);
+    EXPECT_EQ(sim.Window(sim.MainWindow()).alpha, 200);
+    EXPECT_TRUE(sim.Window(sim.MainWindow()).topmost);
+    EXPECT_FALSE(sim.Window(sim.MainWindow()).exStyle & ExStyle::Transparent);
+    sim.KeyDown(Vk::RWin);
+    sim.Tick();
+    EXPECT_EQ(dlg.focusMode, 0) << "a right Windows key breaks the chord too";
+}
+
+TEST_F(TickTest, ChordOfOtherModifiers) {
+    struct Case {
+        int32_t ctrl, shift, alt, win;
+        std::vector<uint32_t> held;
+        bool matches;
+    } cases[] = {
+        {0, 1, 1, 0, {Vk::Shift, Vk::Menu}, true},
+        {0, 0, 0, 1, {Vk::LWin}, true},
+        {0, 0, 0, 1, {Vk::RWin}, true},
+        {0, 0, 0, 1, {Vk::LWin, Vk::Control}, false},
+        {0, 0, 0, 0, {}, true},
+        {0, 0, 0, 0, {Vk::Menu}, false},
+        {2, 0, 0, 0, {Vk::Control}, false},
+    };
+    for (const auto& c : cases) {
+        sim::SimDesktop desk;
+        CKestrioDlg& dlg = desk.Start();
+        desk.Tick();
+        dlg.ctrl = c.ctrl;
+        dlg.shift = c.shift;
+        dlg.alt = c.alt;
+        dlg.win = c.win;
+        desk.Activate(desk.CreateForeignWindow("editor"));
+        for (const uint32_t vk : c.held) {
+            desk.KeyDown(vk);
+        }
+        desk.Tick();
+        desk.Tick();
+        EXPECT_EQ(dlg.focusMode, c.matches ? 1 : 0)
+            << c.ctrl << c.shift << c.alt << c.win << " with " << c.held.size() << " keys";
+    }
+}
+
+TEST_F(TickTest, LatchGivesOneBalloonAndOneRecheckPerPress) {
+    CKestrioDlg& dlg = StartJoined();
+    WorkElsewhere();
+    // A text on the clipboard, already shown: a recheck finds nothing new to announce.
+    sim.CopyText(u"shown already");
+    sim.Tick(20);
+    const size_t reads = ClipboardReads();
+    const size_t ops = sim.trayOperations.size();
+    sim.KeyDown(Vk::Control);
+    sim.Tick(20);
+    EXPECT_EQ(ClipboardReads(), reads + 1);
+    EXPECT_FALSE(sim.Balloon().empty());
+    // One balloon (which the tray sends as its modify operations), shown once.
+    const size_t shown = BalloonOps(ops);
+    EXPECT_GT(shown, 0u);
+    sim.Tick(10);
+    EXPECT_EQ(BalloonOps(ops), shown);
+    EXPECT_EQ(ClipboardReads(), reads + 1);
+    EXPECT_TRUE(dlg.activeShown);
+
+    sim.KeyUp(Vk::Control);
+    sim.Tick();
+    EXPECT_FALSE(dlg.activeShown);
+    EXPECT_TRUE(sim.Balloon().empty());
+    EXPECT_EQ(dlg.focusMode, 0);
+
+    sim.KeyDown(Vk::Control);
+    sim.Tick();
+    EXPECT_EQ(ClipboardReads(), reads + 2) << "a second press rechecks again";
+}
+
+TEST_F(TickTest, ChordInFocusModeKeepsTheModeButShowsAndClears) {
+    CKestrioDlg& dlg = StartJoined();
+    ASSERT_EQ(dlg.focusMode, 2);
+    const size_t reads = ClipboardReads();
+    sim.KeyDown(Vk::Control);
+    sim.Tick();
+    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_FALSE(sim.Balloon().empty());
+    EXPECT_EQ(ClipboardReads(), reads + 1);
+    sim.KeyUp(Vk::Control);
+    sim.Tick();
+    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_TRUE(sim.Balloon().empty());
+}
+
+TEST_F(TickTest, BalloonCountdownInTicks) {
+    struct Case {
+        uint32_t durationMs;
+        int ticks;
+    } cases[] = {{1500, 15}, {5000, 50}, {150, 2}, {100, 1}};
+    for (const auto& c : cases) {
+        sim::SimDesktop desk;
+        CKestrioDlg& dlg = desk.Start();
+        desk.Tick();
+        dlg.ShowBalloon(c.durationMs, u"note");
+        ASSERT_EQ(desk.Balloon(), u"note");
+        desk.Tick(c.ticks - 1);
+        EXPECT_EQ(desk.Balloon(), u"note") << c.durationMs << " ms, tick " << c.ticks - 1;
+        desk.Tick();
+        EXPECT_TRUE(desk.Balloon().empty()) << c.durationMs << " ms, tick " << c.ticks;
+        EXPECT_EQ(dlg.balloonCountdown, 0u);
+    }
+}
+
+TEST_F(TickTest, KeepOnScreenOnTheHundredthTick) {
+    CKestrioDlg& dlg = Start();
+    sim.virtualScreen = {-1280, 0, 1024, 768};  // a second monitor to the left
+    // The left edge 500 pixels left of the virtual screen.
+    PlaceWindow(dlg, {-1780, 600, -1380, 680});
+    sim.Tick(99);
+    EXPECT_EQ(PlacedRect().left, -1780);
+    sim.Tick();
+    EXPECT_EQ(PlacedRect(), (Rect{-1280, 600, -880, 680}));
+    EXPECT_EQ(dlg.windowRect, (Rect{-1280, 600, -880, 680}));
+    // The next check is 100 ticks later.
+    PlaceWindow(dlg, {900, 700, 1300, 900});
+    sim.Tick(99);
+    EXPECT_EQ(PlacedRect().left, 900);
+    sim.Tick();
+    EXPECT_EQ(PlacedRect(), (Rect{624, 568, 1024, 768}));
+}
+
+TEST_F(TickTest, KeepOnScreenWiderThanTheScreenEndsOnTheRightEdge) {
+    CKestrioDlg& dlg = Start();
+    PlaceWindow(dlg, {-100, 100, 1200, 180});
+    dlg.clampCountdown = 100;
+    const size_t before = sim.calls.size();
+    sim.Tick();
+    // Moved right onto the left edge, then left onto the right edge: placed twice.
+    EXPECT_EQ(PlacedRect(), (Rect{-276, 100, 1024, 180}));
+    EXPECT_EQ(CountCalls("SetWindowPlacement", before), 2u);
+    EXPECT_EQ(dlg.clampCountdown, 10000);
+}
+
+TEST_F(TickTest, KeepOnScreenLeavesAWindowOnScreenAlone) {
+    CKestrioDlg& dlg = Start();
+    dlg.clampCountdown = 100;
+    const Rect before = dlg.windowRect;
+    const size_t calls = sim.calls.size();
+    sim.Tick();
+    EXPECT_EQ(dlg.windowRect, before);
+    EXPECT_EQ(CountCalls("SetWindowPlacement", calls), 0u);
+}
+
+TEST_F(TickTest, ForegroundHandBack) {
+    CKestrioDlg& dlg = StartJoined();
+    const WindowHandle editor = WorkElsewhere();
+    // The program is in the foreground when the flag is set: the editor gets it back.
+    sim.Activate(sim.MainWindow());
+    dlg.restoreForeground = true;
+    sim.Tick();
+    EXPECT_EQ(sim.GetForegroundWindow(), editor);
+    EXPECT_FALSE(dlg.restoreForeground);
+
+    // Another window is already in front: nothing is activated, the flag is cleared.
+    const WindowHandle browser = sim.CreateForeignWindow("browser");
+    sim.Activate(browser);
+    dlg.restoreForeground = true;
+    sim.Tick();
+    EXPECT_EQ(sim.GetForegroundWindow(), browser);
+    EXPECT_FALSE(dlg.restoreForeground);
+}
+
+}  // namespace
+}  // namespace kestrio
