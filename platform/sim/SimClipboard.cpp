@@ -141,7 +141,7 @@ intptr_t SimDesktop::Impl::ForeignViewerProc(WindowHandle self, uint32_t message
         }
     } else if (message == Msg::ChangeCbChain) {
         if (static_cast<WindowHandle>(wParam) == viewer.next) {
-            (void)lParam;
+            viewer.next = static_cast<WindowHandle>(lParam);
         } else if (viewer.next != kNoWindow) {
             Deliver(viewer.next, message, wParam, lParam);
         }

@@ -37,7 +37,10 @@ struct SimControl {
     ControlKind kind = ControlKind::Static;
     uint32_t style = 0;  // from the template
     std::u16string text;
-    Rect rect;  // in the parent's client pixels
+    // In the parent's client pixels. Templates are realised with one fixed conversion of
+    // dialog units: x * 3 / 2 and y * 13 / 8. A top-level window has no frame here, so its
+    // client area is its whole placement rectangle.
+    Rect rect;
     bool visible = true;
     int trackMin = 0, trackMax = 100, trackPos = 0;
     int check = 0;
@@ -76,7 +79,9 @@ public:
 
     // ---- The program ---------------------------------------------------------------------
     // Builds the controller and creates its main window (template 102) as the program's
-    // modal run would, running its start-up. The controller lives until the desktop does.
+    // modal run would, running its start-up. Then, as a fresh modal dialog, the window is
+    // foreground and active (it hears WM_ACTIVATE WA_ACTIVE) with the focus on its edit
+    // control. The controller lives until the desktop does.
     CKestrioDlg& Start();
     CKestrioDlg& Dlg();
     // The "Exit" command: posts WM_CLOSE and delivers it; the window is destroyed and the
@@ -146,6 +151,8 @@ public:
     void Activate(WindowHandle window, bool byClick = false);
     // Moves the keyboard focus without changing the activation.
     void SetFocusTo(WindowHandle window);
+    // GetActiveWindow and GetFocus answer per program, as on the real desktop: while another
+    // program's window is active they give the program none.
     WindowHandle MainWindow() const;
     WindowHandle EditControl() const;
     WindowHandle ListWindow() const;
@@ -162,7 +169,10 @@ public:
     void KeyUp(uint32_t vk);
     bool IsKeyDown(uint32_t vk) const;
     // A key press that reaches the focused window: pre-translated by the program's dialog,
-    // then handled by the control if not consumed. True when the program consumed it.
+    // then, if not consumed, handled as a dialog does (Escape sends IDCANCEL, Enter IDOK
+    // unless the focus is on an edit control that wants Enter) or else by the control.
+    // The key also reads as pressed-since-last-query afterwards. True when the program's
+    // pre-translation consumed it.
     bool PressKey(uint32_t vk);
     // The user types into the edit control that has the focus: its text becomes `text`
     // and the control tells its dialog (EN_CHANGE).

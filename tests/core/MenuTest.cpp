@@ -1,6 +1,7 @@
 // The popup menu: what it lists, what choosing from it does, and how it hands the
 // foreground back when dismissed with Escape.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,7 @@ TEST_F(MenuTest, RightAfterStartItListsTheTipTextAndEveryTemplateSlot) {
 }
 
 TEST_F(MenuTest, AFullRingListsItsVisibleSerialsOldestFirst) {
-    CKestrioDlg& dlg = StartJoined(); dlg.edit.parentWnd = sim.MainWindow();
+    CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
     for (int i = 1; i <= 40; ++i) {
         CopyAndRead(Format16("text %d", i));
@@ -129,7 +130,7 @@ TEST_F(MenuTest, AFullRingListsItsVisibleSerialsOldestFirst) {
 }
 
 TEST_F(MenuTest, LabelsShowThreeDigitSerialsAndCleanedCutTexts) {
-    CKestrioDlg& dlg = StartJoined(); dlg.edit.parentWnd = sim.MainWindow();
+    CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
     CopyAndRead(u"a\r\nb\tc");
     dlg.texts[1][0] = u"0123456789abcdefghijklmnopqrstuvwxyzABCD";
@@ -141,6 +142,11 @@ TEST_F(MenuTest, LabelsShowThreeDigitSerialsAndCleanedCutTexts) {
     EXPECT_EQ(red[31], (Item{u"00: 0123456789abcdefghijklmnopqrstuv", 0xD100}));
     // The ampersand reaches the desktop as it is; the desktop makes it a mnemonic.
     EXPECT_EQ(red[30], (Item{u"01: R&D", 0xD101}));
+
+    // A capture time that cannot be converted leaves the brackets empty.
+    dlg.histTimes[1] = std::numeric_limits<TimeT>::max();
+    popup = &OpenFromTray();
+    EXPECT_EQ(HistoryItems(*popup).back(), (Item{u"01 [] a|b    c", 0xD001}));
 
     dlg.histSerial = 123;
     dlg.histNewest = 123 % 32;
@@ -168,7 +174,7 @@ TEST_F(MenuTest, TemplateSubmenusFollowTheGroupCapacities) {
 
 TEST_F(MenuTest, AChosenEntryIsShownAfterTheMenuHasClosed) {
     sim.files["Kestrio.dat"] = DataFile("32, 3, 32, 32", {"1:0:zero", "1:1:one", "1:2:two"});
-    CKestrioDlg& dlg = StartJoined(); dlg.edit.parentWnd = sim.MainWindow();
+    CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
     const int32_t groupBefore = dlg.curGroup;
     ASSERT_NE(groupBefore, 1);
@@ -193,7 +199,7 @@ TEST_F(MenuTest, AChosenEntryIsShownAfterTheMenuHasClosed) {
 }
 
 TEST_F(MenuTest, ChoosingAnOverwrittenSlotShowsWhatItHoldsNow) {
-    CKestrioDlg& dlg = StartJoined(); dlg.edit.parentWnd = sim.MainWindow();
+    CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
     for (int i = 1; i <= 32; ++i) {
         CopyAndRead(Format16("text %d", i));
@@ -245,7 +251,7 @@ TEST_F(MenuTest, ExitClosesTheProgramAfterTheMenuHasClosed) {
 }
 
 TEST_F(MenuTest, EscapeHandsTheForegroundBackOnTheNextTick) {
-    CKestrioDlg& dlg = StartJoined(); dlg.edit.parentWnd = sim.MainWindow();
+    CKestrioDlg& dlg = StartJoined();
     const WindowHandle editor = WorkElsewhere();
     OpenFromTray({{0xD000}, 0, true});
     EXPECT_TRUE(dlg.restoreForeground);
@@ -257,7 +263,7 @@ TEST_F(MenuTest, EscapeHandsTheForegroundBackOnTheNextTick) {
 }
 
 TEST_F(MenuTest, AClickElsewhereLeavesTheForegroundAlone) {
-    CKestrioDlg& dlg = StartJoined(); dlg.edit.parentWnd = sim.MainWindow();
+    CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
     OpenFromTray({{0xD000}, 0, false});
     EXPECT_FALSE(dlg.restoreForeground);
@@ -266,7 +272,7 @@ TEST_F(MenuTest, AClickElsewhereLeavesTheForegroundAlone) {
 }
 
 TEST_F(MenuTest, ARightClickOnTheEditControlStoresTheEditFirst) {
-    CKestrioDlg& dlg = StartJoined(); dlg.edit.parentWnd = sim.MainWindow();
+    CKestrioDlg& dlg = StartJoined();
     sim.Activate(sim.MainWindow());
     sim.Tick();
     // Pick red entry 0 from the window's own menu, then type into it.

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(SessionTest, CopyBrowsePickEditSetUpExitAndRestart) {
-    CKestrioDlg& dlg = StartJoined(); dlg.edit.parentWnd = sim.MainWindow();
+    CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
 
     // Two copies in another program.

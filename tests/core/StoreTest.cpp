@@ -101,6 +101,7 @@ TEST_F(StoreTest, RequestedCapacitiesAreClampedInPlace) {
 // window then browses from there.
 TEST_F(StoreTest, ShrinkingBelowTheCursorClampsItToTheLastEntry) {
     CKestrioDlg& dlg = StartElsewhere();
+    Copy(u"newest");
     dlg.texts[2][4] = u"green four";
     dlg.curIndex[2] = 20;
     std::array<int32_t, kGroupCount> requested = {32, 32, 5, 32};

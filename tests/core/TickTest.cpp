@@ -1,6 +1,7 @@
 // The 100 ms tick on the simulated desktop: its order, the chord and its latch, the balloon
 // countdown, the keep-on-screen check and the foreground hand-back.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "KestrioTest.h"
@@ -69,6 +70,19 @@ TEST_F(TickTest, NoFocusTrackingBeforeTheJoin) {
     EXPECT_TRUE(sim.TracesContaining("LostFocus").empty());
 }
 
+TEST_F(TickTest, FocusTrackingEntersFocusModeOnlyWithTheEditFocused) {
+    CKestrioDlg& dlg = Start();
+    sim.Activate(sim.CreateForeignWindow("editor"));
+    // Back to the window before the join: the activation itself changes nothing yet.
+    sim.Activate(sim.MainWindow());
+    sim.SetFocusTo(sim.MainWindow());
+    sim.Tick();
+    EXPECT_EQ(dlg.focusMode, 0) << "the keyboard focus is not in the edit control";
+    sim.SetFocusTo(sim.EditControl());
+    sim.Tick();
+    EXPECT_EQ(dlg.focusMode, 2);
+}
+
 TEST_F(TickTest, AnnouncedChangeIsReadOnTheNextTick) {
     StartJoined();
     WorkElsewhere();
@@ -82,8 +96,12 @@ TEST_F(TickTest, ForeignForegroundIsRememberedOnce) {
     CKestrioDlg& dlg = StartJoined();
     const WindowHandle editor = WorkElsewhere();
     EXPECT_EQ(dlg.otherFocus, editor);
-    const size_t traced = sim.TracesContaining("OtherFocus=").size();
-    EXPECT_EQ(traced, 1u);
+    const auto traces = sim.TracesContaining("OtherFocus=");
+    ASSERT_EQ(traces.size(), 1u);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "OtherFocus=%X\n", static_cast<unsigned>(editor));
+    EXPECT_EQ(traces.front(), expected);
+    const size_t traced = traces.size();
     sim.Tick(5);
     EXPECT_EQ(sim.TracesContaining("OtherFocus=").size(), traced);
     const WindowHandle browser = sim.CreateForeignWindow("browser");

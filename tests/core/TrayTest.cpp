@@ -1,5 +1,6 @@
 // The tray icon: its balloon texts, the conditions that silence it, and its clicks.
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,16 @@ TEST_F(TrayTest, BalloonTextForEachKindOfEntry) {
              dlg.histTimes[123 % 32] = t;
          },
          std::nullopt, u"123 [09:41]"},
+        {"capture time that cannot be converted",
+         [](CKestrioDlg& dlg, TimeT) {
+             dlg.curGroup = 0;
+             dlg.histSerial = 5;
+             dlg.histNewest = 5;
+             dlg.histCount = 6;
+             dlg.curIndex[0] = 5;
+             dlg.histTimes[5] = std::numeric_limits<TimeT>::max();
+         },
+         std::nullopt, u"05 []"},
         {"green template",
          [](CKestrioDlg& dlg, TimeT) {
              dlg.curGroup = 2;

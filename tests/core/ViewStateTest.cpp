@@ -204,6 +204,7 @@ TEST_F(ViewStateTest, GettingTheFocusCountsOnlyOnceJoined) {
     const WindowHandle editor = sim.CreateForeignWindow("editor");
     sim.Activate(editor);
     ASSERT_EQ(dlg.focusMode, 0);
+    sim.traces.clear();
     sim.Activate(sim.MainWindow());
     // Not joined yet: the activation changes nothing.
     EXPECT_EQ(dlg.focusMode, 0);

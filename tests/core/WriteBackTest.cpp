@@ -1,5 +1,6 @@
 // Putting entries back on the clipboard, and how those writes come back.
 #include <string>
+#include <vector>
 
 #include "KestrioTest.h"
 
@@ -55,18 +56,20 @@ TEST_F(WriteBackTest, BrowsingWritesEachEntryAndTheHistoryDoesNotGrow) {
     EXPECT_EQ(CountTraces(":save history:"), 3u);
 }
 
-TEST_F(WriteBackTest, WritesTheTextWithItsZeroByte) {
+// The write replaces whatever the clipboard held with the 8-bit text alone.
+TEST_F(WriteBackTest, WritesOnlyTheTextFormat) {
     CKestrioDlg& dlg = StartElsewhere();
     Copy(u"abc");
     Copy(u"de");
     PressHotKey(kDefaultHotKeys[0]);
-    EXPECT_EQ(sim.ClipboardBytes(), std::string("abc", 4));
+    EXPECT_EQ(sim.ClipboardBytes(), std::string("abc"));
+    EXPECT_EQ(sim.ClipboardFormats(), std::vector<uint32_t>{Cf::Text});
     EXPECT_EQ(CountTraces("SetTextToClipboard\n"), 1u);
-    // An empty entry is a block of one zero byte.
+    // An empty entry writes an empty text.
     dlg.texts[1][0].clear();
     PressHotKey(kDefaultHotKeys[3]);  // group next: red 0, empty
     EXPECT_EQ(sim.ClipboardText(), u"");
-    EXPECT_EQ(sim.ClipboardBytes(), std::string(1, '\0'));
+    EXPECT_EQ(sim.ClipboardFormats(), std::vector<uint32_t>{Cf::Text});
 }
 
 // Another program holding the clipboard: the box comes once per attempt, nothing is

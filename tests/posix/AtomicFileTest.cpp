@@ -18,6 +18,17 @@
 namespace kestrio::posix {
 namespace {
 
+// Kills and reaps a child when a failed assertion leaves the test early.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -101,6 +112,7 @@ TEST_F(AtomicFileTest, KillAtAnyMomentLeavesOldOrNewNeverAPart) {
                 ReplaceFileAtomically(path, i % 2 == 0 ? newContent : oldContent);
             }
         }
+        ChildGuard guard{child};
         // Varied moments, from the first instants of a save to several saves in.
         const long delayUs = 200 + (round * 7919L) % 30000;
         for (long waited = 0; waited < delayUs; waited += 2000) {
@@ -113,6 +125,7 @@ TEST_F(AtomicFileTest, KillAtAnyMomentLeavesOldOrNewNeverAPart) {
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        guard.pid = 0;
         ASSERT_TRUE(WIFSIGNALED(status));
 
         const std::optional<std::string> after = ReadWholeFile(path);

@@ -1,0 +1,620 @@
+// Construction, messages, the X event pump, input state, focus, timers, hot keys, text,
+// time, files and traces. Windows and controls are in X11Windows.cpp, the clipboard,
+// tray, menus and message boxes in X11Shell.cpp.
+#include "X11Desktop.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <qguiapplication_platform.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "KeyTable.h"
+#include "Widgets.h"
+#include "shell/Text.h"
+
+#ifdef KESTRIO_HAVE_POSIX
+#include "AtomicFile.h"
+#endif
+
+namespace kestrio::x11 {
+
+namespace {
+
+constexpr QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 71);
+
+struct PostedMessage : QEvent {
+    PostedMessage(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam)
+        : QEvent(kPostedMessage), to(to), message(message), wParam(wParam), lParam(lParam) {}
+    WindowHandle to;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
+}  // namespace
+
+// The QObject side of the desktop: event filter of the program's widgets, receiver of
+// posted messages, owner of the connection's socket notifier.
+class Bridge : public QObject {
+public:
+    explicit Bridge(X11Desktop& desktop) : desktop(desktop) {}
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        return desktop.FilterEvent(object, event);
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() == kPostedMessage) {
+            const auto* posted = static_cast<PostedMessage*>(event);
+            desktop.DeliverPosted(posted->to, posted->message, posted->wParam, posted->lParam);
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    X11Desktop& desktop;
+};
+
+std::unique_ptr<X11Desktop> X11Desktop::Create() {
+    std::unique_ptr<XConnection> connection = XConnection::Open();
+    if (!connection) {
+        return nullptr;
+    }
+    return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(connection)));
+}
+
+X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
+    : x(std::move(connection)), nextHandle((WindowHandle{1} << 32) + 1) {
+    clipboard = std::make_unique<X11Clipboard>(*x);
+    keyboard = std::make_unique<X11Keyboard>(*x);
+    bridge = std::make_unique<Bridge>(*this);
+    tray = std::make_unique<TrayIcon>(*this);
+    if (qApp) {
+        qApp->setQuitOnLastWindowClosed(false);
+    }
+
+    // The active window is kept from the root window's property changes, never polled.
+    const uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x->conn, x->root, XCB_CW_EVENT_MASK, &rootMask);
+    ReadActiveWindow();
+    ReplyPtr<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        x->conn,
+        xcb_get_property(x->conn, 0, x->root, x->atoms.netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    hasWindowManager = check && xcb_get_property_value_length(check.get()) >= 4;
+
+    auto* notifier = new QSocketNotifier(x->Fd(), QSocketNotifier::Read, bridge.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, bridge.get(),
+                     [this] { ProcessXEvents(); });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, bridge.get(), [this] {
+            // Input state is asked afresh after the loop has waited.
+            ++inputEpoch;
+            x->Flush();
+            // Events that xcb read while waiting for a reply do not wake the socket
+            // notifier: hand them out before the loop sleeps.
+            if (x->HasQueuedEvents()) {
+                QTimer::singleShot(0, bridge.get(), [this] { ProcessXEvents(); });
+            }
+        });
+    }
+    x->Flush();
+}
+
+X11Desktop::~X11Desktop() {
+    timers.clear();
+    for (auto& [handle, rec] : windows) {
+        if (rec->dialog && rec->dialog->m_hWnd == handle) {
+            rec->dialog->m_hWnd = kNoWindow;
+        }
+        delete rec->top;
+        rec->top = nullptr;
+    }
+    windows.clear();
+    controls.clear();
+    tray.reset();
+    keyboard.reset();
+    clipboard.reset();
+    bridge.reset();
+}
+
+// ---- Messages ----------------------------------------------------------------------------------
+
+CWnd* X11Desktop::BoundWnd(WindowHandle handle) {
+    if (WindowRec* rec = FindWindow(handle)) {
+        return rec->dialog;
+    }
+    if (ControlRec* control = FindControl(handle)) {
+        return control->subclass;
+    }
+    return nullptr;
+}
+
+intptr_t X11Desktop::Deliver(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    CWnd* wnd = BoundWnd(to);
+    if (!wnd) {
+        return 0;
+    }
+    return wnd->WindowProc(message, wParam, lParam);
+}
+
+bool X11Desktop::DeliverNative(WindowHandle to, uint32_t message, uintptr_t wParam,
+                               intptr_t lParam) {
+    if (!BoundWnd(to)) {
+        return true;
+    }
+    ++inputEpoch;
+    NativeContext context{to, message};
+    nativeStack.push_back(&context);
+    Deliver(to, message, wParam, lParam);
+    nativeStack.pop_back();
+    return context.passThrough;
+}
+
+void X11Desktop::DeliverPosted(WindowHandle to, uint32_t message, uintptr_t wParam,
+                               intptr_t lParam) {
+    ++inputEpoch;
+    Deliver(to, message, wParam, lParam);
+}
+
+intptr_t X11Desktop::SendMessage(WindowHandle to, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam) {
+    // Other programs' windows take no messages from us on this desktop.
+    return Deliver(to, message, wParam, lParam);
+}
+
+bool X11Desktop::PostMessage(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (!FindWindow(to) && !FindControl(to)) {
+        return false;
+    }
+    QCoreApplication::postEvent(bridge.get(), new PostedMessage(to, message, wParam, lParam));
+    return true;
+}
+
+intptr_t X11Desktop::DefWindowProc(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
+    // The default handling of a message that stands for a Qt event is the widget's own:
+    // the event goes on to it once the core has returned.
+    if (!nativeStack.empty() && nativeStack.back()->handle == window &&
+        nativeStack.back()->message == message) {
+        nativeStack.back()->passThrough = true;
+    }
+    return 0;
+}
+
+bool X11Desktop::FilterEvent(QObject* object, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && qobject_cast<QMenu*>(object)) {
+        // A key pressed in a menu reads as "pressed since the last query" afterwards, as
+        // the menu's Escape does on the other desktop.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            pressedSince.insert(Vk::Escape);
+        }
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) {
+        return false;
+    }
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        return FilterKey(widget, event);
+    }
+    ControlRec* control = ControlOfWidget(widget);
+    if (!control || !control->subclass) {
+        return false;
+    }
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        uint32_t message = Msg::MouseMove;
+        if (type != QEvent::MouseMove) {
+            message = MouseButtonMessage(mouse->button(), type != QEvent::MouseButtonRelease);
+        }
+        if (message == 0) {
+            return false;
+        }
+        const QPoint at = widget->mapTo(control->widget, mouse->position().toPoint());
+        const bool pass = DeliverNative(control->handle, message,
+                                        MouseKeyFlags(mouse->buttons(), mouse->modifiers()),
+                                        MousePosition(at));
+        if (message == Msg::RButtonDown) {
+            rightPressTaken = !pass;
+        }
+        return !pass;
+    }
+    case QEvent::ContextMenu:
+        // The control's own menu comes with the right press the core kept for itself.
+        return rightPressTaken;
+    default:
+        return false;
+    }
+}
+
+bool X11Desktop::FilterKey(QWidget* widget, QEvent* event) {
+    // A key event travels up the parents while unhandled; it is translated once, where it
+    // started.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget != focus : !WindowOfWidget(widget)) {
+        return false;
+    }
+    WindowRec* rec = WindowOfWidget(widget->window());
+    if (!rec || !rec->dialog) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool press = event->type() == QEvent::KeyPress;
+    KeySym keysym = keyboard->KeySymOf(static_cast<xcb_keycode_t>(key->nativeScanCode()), 0);
+    if (keysym == 0) {
+        keysym = key->nativeVirtualKey();
+    }
+    const std::optional<VkFromKeySym> vk = VkOfKeySym(keysym);
+    const uint32_t code = vk ? vk->vk : 0;
+    if (press && code != 0) {
+        pressedSince.insert(code);
+    }
+    ControlRec* control = ControlOfWidget(widget);
+    const WindowHandle target = control ? control->handle : rec->handle;
+    uint32_t lParam = 1 | ((key->nativeScanCode() & 0xFF) << 16);
+    if (vk && vk->extended) {
+        lParam |= 1u << 24;
+    }
+    if (key->isAutoRepeat() || !press) {
+        lParam |= 1u << 30;
+    }
+    if (!press) {
+        lParam |= 1u << 31;
+    }
+    const uint32_t message = press ? Msg::KeyDown : Msg::KeyUp;
+    ++inputEpoch;
+    if (rec->dialog->PreTranslateMessage(message, target, code, static_cast<intptr_t>(lParam))) {
+        return true;
+    }
+    if (control && control->subclass && FindControl(target)) {
+        return !DeliverNative(control->handle, message, code, static_cast<intptr_t>(lParam));
+    }
+    return false;
+}
+
+// ---- X events ------------------------------------------------------------------------------------
+
+void X11Desktop::ProcessXEvents() {
+    x->ReadPending();
+    while (EventPtr event = x->TakeEvent()) {
+        ++inputEpoch;
+        HandleXEvent(*event);
+    }
+    x->Flush();
+}
+
+void X11Desktop::HandleXEvent(const xcb_generic_event_t& event) {
+    const uint8_t type = event.response_type & 0x7F;
+    if (type == 0) {
+        return;  // an error of a request nobody waits for
+    }
+    bool changed = false;
+    if (clipboard->HandleEvent(event, changed)) {
+        if (changed && viewer != kNoWindow) {
+            Deliver(viewer, Msg::DrawClipboard, 0, 0);
+        }
+        return;
+    }
+    switch (type) {
+    case XCB_KEY_PRESS:
+        if (auto hotKey = keyboard->HandleKeyPress(reinterpret_cast<const xcb_key_press_event_t&>(event))) {
+            Deliver(hotKey->window, Msg::HotKey, static_cast<uintptr_t>(hotKey->id),
+                    static_cast<intptr_t>(MakeLong(hotKey->modifiers, hotKey->vk)));
+        }
+        break;
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window == x->root && notify.atom == x->atoms.netActiveWindow) {
+            ReadActiveWindow();
+        } else if (notify.window == x->root && notify.atom == x->atoms.netSupportingWmCheck) {
+            hasWindowManager = notify.state == XCB_PROPERTY_NEW_VALUE;
+        }
+        break;
+    }
+    case XCB_MAPPING_NOTIFY: {
+        auto notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        keyboard->HandleMappingNotify(notify);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11Desktop::ReadActiveWindow() {
+    ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        x->conn,
+        xcb_get_property(x->conn, 0, x->root, x->atoms.netActiveWindow, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    activeWindow = 0;
+    if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) >= 4) {
+        std::memcpy(&activeWindow, xcb_get_property_value(reply.get()), sizeof activeWindow);
+    }
+    if (activeWindow == x->root) {
+        activeWindow = 0;
+    }
+}
+
+// ---- Focus, input, screen ------------------------------------------------------------------------
+
+WindowHandle X11Desktop::GetForegroundWindow() {
+    // Where the keyboard goes is the truth for the program's own windows; the window
+    // manager's word may follow a moment later.
+    if (WindowRec* rec = WindowOfWidget(QApplication::activeWindow())) {
+        return rec->handle;
+    }
+    if (activeWindow == 0) {
+        return kNoWindow;
+    }
+    for (auto& [handle, rec] : windows) {
+        if (rec->top && rec->top->internalWinId() == activeWindow) {
+            return handle;
+        }
+    }
+    return activeWindow;
+}
+
+WindowHandle X11Desktop::GetActiveWindow() {
+    WindowRec* rec = WindowOfWidget(QApplication::activeWindow());
+    return rec ? rec->handle : kNoWindow;
+}
+
+WindowHandle X11Desktop::GetFocus() {
+    if (!QApplication::activeWindow()) {
+        return kNoWindow;
+    }
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (ControlRec* control = ControlOfWidget(widget)) {
+            return control->handle;
+        }
+        if (WindowRec* rec = WindowOfWidget(widget)) {
+            return rec->handle;
+        }
+    }
+    return kNoWindow;
+}
+
+bool X11Desktop::SetForegroundWindow(WindowHandle window) {
+    xcb_window_t target = 0;
+    if (WindowRec* rec = FindWindow(window)) {
+        if (!rec->top->isVisible()) {
+            rec->top->show();
+        }
+        rec->top->raise();
+        target = static_cast<xcb_window_t>(rec->top->winId());
+    } else if (window != kNoWindow && window <= 0xFFFFFFFFu) {
+        target = static_cast<xcb_window_t>(window);
+    } else {
+        return false;
+    }
+    if (hasWindowManager) {
+        // Source 2 (a pager, that is the user's request): window managers honour it
+        // without the focus-stealing rules that apply to programs.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = target;
+        message.type = x->atoms.netActiveWindow;
+        message.data.data32[0] = 2;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        message.data.data32[2] = activeWindow;
+        char buffer[32] = {};
+        std::memcpy(buffer, &message, sizeof message);
+        xcb_send_event(x->conn, 0, x->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       buffer);
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(x->conn, target, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(x->conn, XCB_INPUT_FOCUS_POINTER_ROOT, target, XCB_CURRENT_TIME);
+    }
+    x->Flush();
+    return true;
+}
+
+void X11Desktop::EnsureInputState() {
+    if (inputStateEpoch == inputEpoch) {
+        return;
+    }
+    // Both questions in one round trip.
+    const xcb_query_pointer_cookie_t pointerCookie = xcb_query_pointer(x->conn, x->root);
+    const xcb_query_keymap_cookie_t keymapCookie = xcb_query_keymap(x->conn);
+    ReplyPtr<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(x->conn, pointerCookie, nullptr));
+    ReplyPtr<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(x->conn, keymapCookie, nullptr));
+    if (pointer) {
+        cursor = {pointer->root_x, pointer->root_y};
+        pointerMask = pointer->mask;
+    }
+    if (keys) {
+        std::memcpy(keymap.data(), keys->keys, keymap.size());
+    }
+    inputStateEpoch = inputEpoch;
+}
+
+int16_t X11Desktop::GetAsyncKeyState(uint32_t virtualKey) {
+    EnsureInputState();
+    bool down = false;
+    switch (virtualKey) {
+    case 0x01:
+        down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_1;
+        break;
+    case 0x02:
+        down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_3;
+        break;
+    case 0x04:
+        down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_2;
+        break;
+    default:
+        for (const xcb_keycode_t keycode : keyboard->KeycodesOfVk(virtualKey)) {
+            if (keymap[keycode / 8] & (1u << (keycode % 8))) {
+                down = true;
+            }
+        }
+        break;
+    }
+    const bool pressed = pressedSince.erase(virtualKey) > 0;
+    return static_cast<int16_t>((down ? 0x8000 : 0) | (pressed ? 1 : 0));
+}
+
+Point X11Desktop::GetCursorPos() {
+    EnsureInputState();
+    return cursor;
+}
+
+int X11Desktop::GetSystemMetrics(int index) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect primary = screen ? screen->geometry() : QRect(0, 0, x->screen->width_in_pixels,
+                                                              x->screen->height_in_pixels);
+    const QRect all = screen ? screen->virtualGeometry() : primary;
+    switch (index) {
+    case Sm::CxScreen:
+        return primary.width();
+    case Sm::CyScreen:
+        return primary.height();
+    case Sm::CxIcon:
+    case Sm::CyIcon:
+        return 32;
+    case Sm::XVirtualScreen:
+        return all.x();
+    case Sm::YVirtualScreen:
+        return all.y();
+    case Sm::CxVirtualScreen:
+        return all.width();
+    case Sm::CyVirtualScreen:
+        return all.height();
+    default:
+        return 0;
+    }
+}
+
+void X11Desktop::SetCapture(WindowHandle window) {
+    if (QWidget* widget = WidgetOf(window)) {
+        widget->grabMouse();
+    }
+}
+
+void X11Desktop::ReleaseCapture() {
+    if (QWidget* grabber = QWidget::mouseGrabber()) {
+        grabber->releaseMouse();
+    }
+}
+
+void X11Desktop::SetCursor(Cursor shape) {
+    QWidget* target = nullptr;
+    if (!nativeStack.empty()) {
+        target = WidgetOf(nativeStack.back()->handle);
+    }
+    if (!target) {
+        target = WidgetOf(mainWindow);
+    }
+    if (target) {
+        target->setCursor(shape == Cursor::SizeAll ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    }
+}
+
+// ---- Timers and hot keys ---------------------------------------------------------------------------
+
+bool X11Desktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
+    if (!FindWindow(window) && !FindControl(window)) {
+        return false;
+    }
+    std::unique_ptr<QTimer>& timer = timers[{window, id}];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, bridge.get(), [this, window, id] {
+            ++inputEpoch;
+            Deliver(window, Msg::Timer, id, 0);
+        });
+    }
+    // The other desktop's shortest period.
+    timer->start(static_cast<int>(std::max<uint32_t>(elapseMs, 10)));
+    return true;
+}
+
+bool X11Desktop::RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
+                                uint32_t virtualKey) {
+    if (!FindWindow(window)) {
+        return false;
+    }
+    return keyboard->Register(window, id, modifiers & (Mod::Alt | Mod::Control | Mod::Shift | Mod::Win),
+                              virtualKey);
+}
+
+bool X11Desktop::UnregisterHotKey(WindowHandle window, int id) {
+    return keyboard->Unregister(window, id);
+}
+
+// ---- Text, time, files, traces -----------------------------------------------------------------------
+
+std::string X11Desktop::WideCharToMultiByte(const std::u16string& text) { return ToUtf8(text); }
+
+std::u16string X11Desktop::MultiByteToWideChar(const std::string& bytes) { return FromUtf8(bytes); }
+
+TimeT X11Desktop::Now() { return static_cast<TimeT>(std::time(nullptr)); }
+
+std::optional<std::u16string> X11Desktop::FormatLocalTime(TimeT time, const char* pattern) {
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) {
+        return std::nullopt;
+    }
+    char buffer[128];
+    const size_t length = std::strftime(buffer, sizeof buffer, pattern, &local);
+    if (length == 0 && pattern[0] != '\0') {
+        return std::nullopt;
+    }
+    return FromUtf8(std::string_view(buffer, length));
+}
+
+std::optional<std::string> X11Desktop::ReadFile(const std::string& name) {
+#ifdef KESTRIO_HAVE_POSIX
+    return posix::ReadWholeFile(name);
+#else
+    (void)name;
+    return std::nullopt;
+#endif
+}
+
+bool X11Desktop::ReplaceFile(const std::string& name, const std::string& bytes) {
+#ifdef KESTRIO_HAVE_POSIX
+    return posix::ReplaceFileAtomically(name, bytes);
+#else
+    (void)name;
+    (void)bytes;
+    return false;
+#endif
+}
+
+void X11Desktop::Trace(const char* file, int line, const std::string& text) {
+#ifndef NDEBUG
+    const char* slash = std::strrchr(file, '/');
+    const bool newline = !text.empty() && text.back() == '\n';
+    std::fprintf(stderr, "%s(%d): %s%s", slash ? slash + 1 : file, line, text.c_str(),
+                 newline ? "" : "\n");
+#else
+    (void)file;
+    (void)line;
+    (void)text;
+#endif
+}
+
+}  // namespace kestrio::x11

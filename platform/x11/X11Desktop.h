@@ -1,0 +1,284 @@
+// The Linux desktop: Platform on Qt 6 Widgets and xcb.
+//
+// Qt gives the windows, dialogs, menus, the tray icon and the event loop; the backend's
+// own xcb connection gives what Qt does not cover: the CLIPBOARD selection and its change
+// notifications (XFixes), global key grabs, the key and pointer state, and the active
+// window of other programs. Every event of a program window reaches the bound CWnd's
+// WindowProc as the message the core expects.
+//
+// Handles: the program's windows and controls get handles of their own, above the range
+// of X window ids; other programs' windows are named by their X window id.
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QColor>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "X11Clipboard.h"
+#include "X11Keyboard.h"
+#include "XConnection.h"
+#include "res/Resources.h"
+#include "shell/Platform.h"
+#include "shell/Wnd.h"
+
+class QEventLoop;
+class QMessageBox;
+class QTimer;
+class QWidget;
+
+namespace kestrio::x11 {
+
+class TopWidget;
+class ClientWidget;
+class TrayIcon;
+class X11Desktop;
+
+struct WindowRec;
+
+struct ControlRec {
+    WindowHandle handle = kNoWindow;
+    int id = -1;
+    ControlKind kind = ControlKind::Static;
+    uint32_t style = 0;
+    QWidget* widget = nullptr;
+    WindowRec* window = nullptr;
+    CWnd* subclass = nullptr;
+    // A multi-line edit shows line breaks its own way; the text last set is kept so that an
+    // unedited text reads back exactly as it was set.
+    std::u16string setText;
+    QString shownText;
+};
+
+struct WindowRec {
+    WindowHandle handle = kNoWindow;
+    CDialog* dialog = nullptr;
+    const DialogTemplate* tmpl = nullptr;
+    WindowHandle owner = kNoWindow;
+    TopWidget* top = nullptr;
+    ClientWidget* client = nullptr;
+    int border = 0;  // the sizing border around the client area, in pixels
+    uint32_t exStyle = 0;
+    std::optional<uint8_t> alpha;
+    std::vector<std::unique_ptr<ControlRec>> controls;
+    QEventLoop* loop = nullptr;
+    std::optional<int> endResult;
+    QSize lastClientSize{-1, -1};
+    QFont font;
+    int baseX = 6;
+    int baseY = 13;
+    std::string role;
+    // The _NET_WM_STATE atoms the program asks for (above, skip task bar, skip pager).
+    std::set<uint32_t> netStates;
+};
+
+// How dialog units become pixels for a font's average character width and height.
+int DialogUnitsToPixelsX(int units, int baseX);
+int DialogUnitsToPixelsY(int units, int baseY);
+
+// A multi-line edit's text as the widget shows it ("\r\n" and lone "\r" as line breaks),
+// and what the user's edited text reads back as: line breaks in the style of the text
+// that was set ("\r\n" when it had any, "\n" otherwise).
+QString EditDisplayText(const std::u16string& text);
+std::u16string EditTextFromDisplay(const QString& shown, const std::u16string& setText);
+
+class X11Desktop final : public Platform {
+public:
+    // Null when no X display can be opened.
+    static std::unique_ptr<X11Desktop> Create();
+    ~X11Desktop() override;
+
+    // Closes the program as "Exit" does: open menus, message boxes and dialogs end first,
+    // then the main window receives WM_CLOSE. Safe to call at any time, also before the
+    // main window exists.
+    void RequestClose();
+
+    XConnection& Connection() { return *x; }
+    X11Clipboard& ClipboardImpl() { return *clipboard; }
+    X11Keyboard& Keyboard() { return *keyboard; }
+    // The X window id behind one of the program's windows; 0 for none.
+    uint32_t NativeWindow(WindowHandle window);
+    // Handles what has arrived on the X connection (the event loop does this by itself).
+    void ProcessXEvents();
+    // The program's main window (the first one run modally); kNoWindow before it exists.
+    WindowHandle MainWindow() const { return mainWindow; }
+
+    // ---- Platform ---------------------------------------------------------------------
+    bool OpenClipboard(WindowHandle owner) override;
+    bool CloseClipboard() override;
+    bool EmptyClipboard() override;
+    bool IsClipboardFormatAvailable(uint32_t format) override;
+    ClipboardHandle GetClipboardData(uint32_t format) override;
+    const char* GlobalLock(ClipboardHandle handle) override;
+    void GlobalUnlock(ClipboardHandle handle) override;
+    uint32_t DragQueryFileCount(ClipboardHandle drop) override;
+    std::u16string DragQueryFile(ClipboardHandle drop, uint32_t index, uint32_t capacity) override;
+    uint32_t EnumClipboardFormats(uint32_t format) override;
+    bool SetClipboardData(uint32_t format, std::string block) override;
+    WindowHandle SetClipboardViewer(WindowHandle window) override;
+    bool ChangeClipboardChain(WindowHandle window, WindowHandle next) override;
+    intptr_t SendMessage(WindowHandle to, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override;
+    bool PostMessage(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam) override;
+    WindowHandle CreateDialogWindow(CDialog& dialog, const DialogTemplate& tmpl,
+                                    WindowHandle parent) override;
+    int DoModal(CDialog& dialog, const DialogTemplate& tmpl, WindowHandle owner) override;
+    void EndDialog(WindowHandle dialog, int result) override;
+    void SubclassDlgItem(CWnd& wnd, int controlId, WindowHandle dialog) override;
+    WindowHandle GetDlgItem(WindowHandle dialog, int controlId) override;
+    void SetWindowText(WindowHandle window, const std::u16string& text) override;
+    std::u16string GetWindowText(WindowHandle window) override;
+    void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) override;
+    void SetIcon(WindowHandle window, int iconId, bool big) override;
+    bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey, uint8_t alpha,
+                                    uint32_t flags) override;
+    bool SetWindowPosTopmost(WindowHandle window, int x, int y, int cx, int cy,
+                             uint32_t flags) override;
+    WindowPlacement GetWindowPlacement(WindowHandle window) override;
+    bool SetWindowPlacement(WindowHandle window, const WindowPlacement& placement) override;
+    bool MoveWindow(WindowHandle window, int x, int y, int width, int height,
+                    bool repaint) override;
+    bool ShowWindow(WindowHandle window, int command) override;
+    bool InvalidateRect(WindowHandle window, bool erase) override;
+    Rect GetClientRect(WindowHandle window) override;
+    bool IsIconic(WindowHandle window) override;
+    void DrawIcon(WindowHandle window, int x, int y, int iconId) override;
+    WindowHandle GetForegroundWindow() override;
+    WindowHandle GetActiveWindow() override;
+    WindowHandle GetFocus() override;
+    bool SetForegroundWindow(WindowHandle window) override;
+    int16_t GetAsyncKeyState(uint32_t virtualKey) override;
+    Point GetCursorPos() override;
+    int GetSystemMetrics(int index) override;
+    void SetCapture(WindowHandle window) override;
+    void ReleaseCapture() override;
+    void SetCursor(Cursor cursor) override;
+    bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
+    bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
+                        uint32_t virtualKey) override;
+    bool UnregisterHotKey(WindowHandle window, int id) override;
+    void SetTrackbarRange(WindowHandle control, int minimum, int maximum, bool redraw) override;
+    void SetTrackbarPos(WindowHandle control, int position) override;
+    int GetTrackbarPos(WindowHandle control) override;
+    void SetCheck(WindowHandle control, int state) override;
+    int GetCheck(WindowHandle control) override;
+    void SetHotKey(WindowHandle control, uint32_t word) override;
+    uint32_t GetHotKey(WindowHandle control) override;
+    void ListResetContent(WindowHandle list) override;
+    int ListAddString(WindowHandle list, const std::u16string& row) override;
+    int ListSetCurSel(WindowHandle list, int index) override;
+    int ListSetTopIndex(WindowHandle list, int index) override;
+    int ListGetItemHeight(WindowHandle list) override;
+    bool Shell_NotifyIcon(uint32_t operation, const NotifyIconData& data) override;
+    bool TrackPopupMenu(const Menu& popup, uint32_t flags, Point screenPoint,
+                        WindowHandle owner) override;
+    int MessageBox(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
+                   uint32_t type) override;
+    std::string WideCharToMultiByte(const std::u16string& text) override;
+    std::u16string MultiByteToWideChar(const std::string& bytes) override;
+    TimeT Now() override;
+    std::optional<std::u16string> FormatLocalTime(TimeT time, const char* pattern) override;
+    std::optional<std::string> ReadFile(const std::string& name) override;
+    bool ReplaceFile(const std::string& name, const std::string& bytes) override;
+    void Trace(const char* file, int line, const std::string& text) override;
+
+private:
+    friend class TopWidget;
+    friend class ClientWidget;
+    friend class Bridge;
+    friend class TrayIcon;
+
+    explicit X11Desktop(std::unique_ptr<XConnection> connection);
+
+    // Messages.
+    CWnd* BoundWnd(WindowHandle handle);
+    intptr_t Deliver(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // Delivers a message that stands for a Qt event; true when the core asked for the
+    // default handling (CWnd::Default), so the widget should handle the event itself.
+    bool DeliverNative(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void DeliverPosted(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    bool FilterEvent(QObject* object, QEvent* event);
+    bool FilterKey(QWidget* widget, QEvent* event);
+    void HandleXEvent(const xcb_generic_event_t& event);
+    void ReadActiveWindow();
+
+    // Windows.
+    WindowRec* BuildWindow(CDialog& dialog, const DialogTemplate& tmpl, WindowHandle owner);
+    void CreateControl(WindowRec& rec, const ControlTemplate& control);
+    void DestroyWindowRec(WindowRec* rec);
+    void InitDialog(WindowRec& rec);
+    WindowRec* FindWindow(WindowHandle handle) const;
+    ControlRec* FindControl(WindowHandle handle) const;
+    WindowRec* WindowOfWidget(const QWidget* widget) const;
+    ControlRec* ControlOfWidget(const QWidget* widget) const;
+    QWidget* WidgetOf(WindowHandle handle) const;
+    void LayoutClient(WindowRec& rec, bool notify);
+    void SetWindowRect(WindowRec& rec, const QRect& rect);
+    void ApplyExStyle(WindowRec& rec, uint32_t before);
+    void SetNetWmState(WindowRec& rec, uint32_t atom, bool on);
+    void WriteNetWmState(WindowRec& rec);
+    void ShowTop(WindowRec& rec, bool activate);
+    void SetInputTransparent(WindowRec& rec, bool transparent);
+    void SetOpacityProperty(WindowRec& rec);
+    void RefreshControlColors(WindowRec& rec);
+    std::optional<QColor> CtlColor(WindowRec& rec, WindowHandle control, kestrio::CtlColor type);
+    void PaintBackground(WindowRec& rec, QWidget* widget);
+    void DialogKey(WindowRec& rec, int key);
+    void SetWindowClass(QWidget* widget, const std::string& role);
+    void SetTextProperty(QWidget* widget, const std::u16string& text);
+    xcb_connection_t* QtConnection() const;
+
+    // Input state, asked of the server at most once per delivered event.
+    void EnsureInputState();
+
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<X11Clipboard> clipboard;
+    std::unique_ptr<X11Keyboard> keyboard;
+    std::unique_ptr<QObject> bridge;
+    std::unique_ptr<TrayIcon> tray;
+
+    WindowHandle nextHandle;
+    std::map<WindowHandle, std::unique_ptr<WindowRec>> windows;
+    std::map<WindowHandle, ControlRec*> controls;
+    std::vector<WindowRec*> modalStack;
+    WindowHandle mainWindow = kNoWindow;
+    bool closeRequested = false;
+    std::vector<QPointer<QMessageBox>> messageBoxes;
+    int menusOpen = 0;
+
+    struct NativeContext {
+        WindowHandle handle;
+        uint32_t message;
+        bool passThrough = false;
+    };
+    std::vector<NativeContext*> nativeStack;
+    bool rightPressTaken = false;
+    bool settingText = false;
+
+    std::map<std::pair<WindowHandle, uintptr_t>, std::unique_ptr<QTimer>> timers;
+    WindowHandle viewer = kNoWindow;
+    WindowHandle clipboardOwner = kNoWindow;
+    xcb_window_t activeWindow = 0;
+    bool hasWindowManager = false;
+
+    uint64_t inputEpoch = 1;
+    uint64_t inputStateEpoch = 0;
+    Point cursor;
+    uint16_t pointerMask = 0;
+    std::array<uint8_t, 32> keymap{};
+    std::set<uint32_t> pressedSince;
+};
+
+}  // namespace kestrio::x11

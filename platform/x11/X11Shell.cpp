@@ -1,0 +1,192 @@
+// The clipboard and its change notification, the tray, popup menus, message boxes and the
+// close request.
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <functional>
+
+#include "Widgets.h"
+#include "X11Desktop.h"
+
+namespace kestrio::x11 {
+
+namespace {
+
+QString ToQString(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr uint32_t kMenuPopup = 0x0010;        // MF_POPUP
+constexpr uint32_t kMenuHilite = 0x0080;       // MF_HILITE
+constexpr uint32_t kMenuClosed = 0xFFFF;
+
+}  // namespace
+
+// ---- Clipboard ---------------------------------------------------------------------------------
+
+bool X11Desktop::OpenClipboard(WindowHandle owner) {
+    if (clipboard->IsOpen()) {
+        return owner == clipboardOwner;  // the same window may open it again
+    }
+    // A window that opens the clipboard reads it: ask the owner now, so that a silent one
+    // makes the open fail. Opening with no window is for writing.
+    if (!clipboard->Open(owner != kNoWindow)) {
+        return false;
+    }
+    clipboardOwner = owner;
+    return true;
+}
+
+bool X11Desktop::CloseClipboard() {
+    const bool wasOpen = clipboard->IsOpen();
+    clipboard->Close();
+    clipboardOwner = kNoWindow;
+    return wasOpen;
+}
+
+bool X11Desktop::EmptyClipboard() { return clipboard->Empty(); }
+
+bool X11Desktop::IsClipboardFormatAvailable(uint32_t format) {
+    return clipboard->IsFormatAvailable(format);
+}
+
+ClipboardHandle X11Desktop::GetClipboardData(uint32_t format) { return clipboard->GetData(format); }
+
+const char* X11Desktop::GlobalLock(ClipboardHandle handle) { return clipboard->Lock(handle); }
+
+void X11Desktop::GlobalUnlock(ClipboardHandle) {}
+
+uint32_t X11Desktop::DragQueryFileCount(ClipboardHandle drop) { return clipboard->FileCount(drop); }
+
+std::u16string X11Desktop::DragQueryFile(ClipboardHandle drop, uint32_t index, uint32_t capacity) {
+    return clipboard->FileName(drop, index, capacity);
+}
+
+uint32_t X11Desktop::EnumClipboardFormats(uint32_t format) { return clipboard->NextFormat(format); }
+
+bool X11Desktop::SetClipboardData(uint32_t format, std::string block) {
+    return clipboard->SetData(format, std::move(block));
+}
+
+WindowHandle X11Desktop::SetClipboardViewer(WindowHandle window) {
+    if (!FindWindow(window)) {
+        return kNoWindow;
+    }
+    // X has no chain of viewers: each program hears of every change itself, so there is
+    // never a next member to pass the message on to.
+    viewer = window;
+    // The joining window is told of the current contents from within the call.
+    Deliver(window, Msg::DrawClipboard, 0, 0);
+    return kNoWindow;
+}
+
+bool X11Desktop::ChangeClipboardChain(WindowHandle window, WindowHandle) {
+    if (viewer != window || window == kNoWindow) {
+        return false;
+    }
+    viewer = kNoWindow;
+    return true;
+}
+
+// ---- Tray, menus, message boxes -------------------------------------------------------------
+
+bool X11Desktop::Shell_NotifyIcon(uint32_t operation, const NotifyIconData& data) {
+    return tray->Apply(operation, data);
+}
+
+bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint, WindowHandle owner) {
+    if (!FindWindow(owner)) {
+        return false;
+    }
+    QMenu root;
+    uintptr_t nextMenuHandle = 0x4D000001;
+    std::function<void(QMenu&, const Menu&)> build = [&](QMenu& menu, const Menu& items) {
+        const uintptr_t menuHandle = nextMenuHandle++;
+        menu.installEventFilter(bridge.get());
+        for (const MenuItem& item : items.items) {
+            switch (item.kind) {
+            case MenuItem::Kind::Separator:
+                menu.addSeparator();
+                break;
+            case MenuItem::Kind::String: {
+                QAction* action = menu.addAction(ToQString(item.text));
+                action->setData(QVariant::fromValue(item.command));
+                break;
+            }
+            case MenuItem::Kind::Popup: {
+                QMenu* sub = menu.addMenu(ToQString(item.text));
+                build(*sub, item.submenu);
+                break;
+            }
+            }
+        }
+        QObject::connect(&menu, &QMenu::hovered, bridge.get(), [this, &menu, owner, menuHandle](QAction* action) {
+            uint32_t item = 0;
+            uint32_t menuFlags = kMenuHilite;
+            if (action->menu()) {
+                // A submenu is named by its position.
+                item = static_cast<uint32_t>(menu.actions().indexOf(action));
+                menuFlags |= kMenuPopup;
+            } else if (action->isSeparator()) {
+                return;
+            } else {
+                item = action->data().toUInt();
+            }
+            ++inputEpoch;
+            Deliver(owner, Msg::MenuSelect, MakeLong(item, menuFlags), static_cast<intptr_t>(menuHandle));
+        });
+    };
+    build(root, popup);
+    ++menusOpen;
+    QAction* chosen = root.exec(QPoint(screenPoint.x, screenPoint.y));
+    --menusOpen;
+    const uint32_t command = chosen && chosen->data().isValid() ? chosen->data().toUInt() : 0;
+    ++inputEpoch;
+    Deliver(owner, Msg::MenuSelect, MakeLong(0, kMenuClosed), 0);
+    if (command != 0) {
+        PostMessage(owner, Msg::Command, MakeLong(command, 0), 0);
+    }
+    return true;
+}
+
+int X11Desktop::MessageBox(WindowHandle owner, const std::u16string& text,
+                           const std::u16string& caption, uint32_t) {
+    WindowRec* ownerRec = FindWindow(owner);
+    QWidget* parent = ownerRec && ownerRec->top->isVisible() ? ownerRec->top : nullptr;
+    QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.winId();
+    SetWindowClass(&box, "message");
+    // The text, for tools that look at the desktop's windows.
+    SetTextProperty(&box, text);
+    messageBoxes.emplace_back(&box);
+    if (closeRequested) {
+        QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
+    }
+    box.exec();
+    std::erase_if(messageBoxes, [&](const QPointer<QMessageBox>& b) { return b == &box || !b; });
+    return Id::Ok;
+}
+
+void X11Desktop::RequestClose() {
+    closeRequested = true;
+    if (mainWindow == kNoWindow) {
+        return;  // DoModal posts the close once the main window is there
+    }
+    // Whatever runs modally ends first, innermost first, so that the main window's own run
+    // can end after them.
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) {
+        QApplication::activePopupWidget()->close();
+    }
+    for (const QPointer<QMessageBox>& box : messageBoxes) {
+        if (box) {
+            box->done(QMessageBox::Ok);
+        }
+    }
+    for (auto it = modalStack.rbegin(); it != modalStack.rend(); ++it) {
+        PostMessage((*it)->handle, Msg::Close, 0, 0);
+    }
+}
+
+}  // namespace kestrio::x11

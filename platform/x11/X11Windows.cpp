@@ -1,0 +1,1065 @@
+// The program's windows and dialogs, realised from the resource templates, and their
+// controls.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <qguiapplication_platform.h>
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Widgets.h"
+#include "X11Desktop.h"
+#include "shell/Text.h"
+
+namespace kestrio::x11 {
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQString(const QString& text) { return text.toStdU16String(); }
+
+// The other desktop rounds dialog units to the nearest pixel.
+int MulDiv(int value, int numerator, int denominator) {
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : -((-product + half) / denominator));
+}
+
+QString PlainEditText(const QPlainTextEdit* edit) {
+    QString raw = edit->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    raw.replace(QChar::LineSeparator, u'\n');
+    return raw;
+}
+
+QColor FromColorRef(uint32_t color) {
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+}  // namespace
+
+int DialogUnitsToPixelsX(int units, int baseX) { return MulDiv(units, baseX, 4); }
+
+int DialogUnitsToPixelsY(int units, int baseY) { return MulDiv(units, baseY, 8); }
+
+QString EditDisplayText(const std::u16string& text) {
+    QString shown = ToQString(text);
+    shown.replace(u"\r\n"_qs, u"\n"_qs);
+    shown.replace(u'\r', u'\n');
+    return shown;
+}
+
+std::u16string EditTextFromDisplay(const QString& shown, const std::u16string& setText) {
+    std::u16string text = FromQString(shown);
+    if (setText.find(u"\r\n") == std::u16string::npos) {
+        return text;
+    }
+    std::u16string withReturns;
+    withReturns.reserve(text.size() + text.size() / 16);
+    for (const char16_t c : text) {
+        if (c == u'\n') {
+            withReturns += u'\r';
+        }
+        withReturns += c;
+    }
+    return withReturns;
+}
+
+// ---- Lookups -----------------------------------------------------------------------------------
+
+WindowRec* X11Desktop::FindWindow(WindowHandle handle) const {
+    auto it = windows.find(handle);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+ControlRec* X11Desktop::FindControl(WindowHandle handle) const {
+    auto it = controls.find(handle);
+    return it == controls.end() ? nullptr : it->second;
+}
+
+WindowRec* X11Desktop::WindowOfWidget(const QWidget* widget) const {
+    if (!widget) {
+        return nullptr;
+    }
+    for (const auto& [handle, rec] : windows) {
+        if (rec->top == widget) {
+            return rec.get();
+        }
+    }
+    return nullptr;
+}
+
+ControlRec* X11Desktop::ControlOfWidget(const QWidget* widget) const {
+    if (!widget) {
+        return nullptr;
+    }
+    for (const auto& [handle, control] : controls) {
+        if (control->widget == widget) {
+            return control;
+        }
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control->widget);
+            area && area->viewport() == widget) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* X11Desktop::WidgetOf(WindowHandle handle) const {
+    if (WindowRec* rec = FindWindow(handle)) {
+        return rec->client;
+    }
+    if (ControlRec* control = FindControl(handle)) {
+        return control->widget;
+    }
+    return nullptr;
+}
+
+uint32_t X11Desktop::NativeWindow(WindowHandle window) {
+    WindowRec* rec = FindWindow(window);
+    return rec && rec->top ? static_cast<uint32_t>(rec->top->winId()) : 0;
+}
+
+xcb_connection_t* X11Desktop::QtConnection() const {
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return native ? native->connection() : x->conn;
+}
+
+// ---- Building windows from templates ---------------------------------------------------------
+
+WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl, WindowHandle owner) {
+    auto made = std::make_unique<WindowRec>();
+    WindowRec& rec = *made;
+    rec.handle = nextHandle++;
+    rec.dialog = &dialog;
+    rec.tmpl = &tmpl;
+    rec.owner = owner;
+    rec.exStyle = tmpl.exStyle;
+    switch (tmpl.id) {
+    case Res::MainDialog:
+        rec.role = "main";
+        break;
+    case Res::ListDialog:
+        rec.role = "list";
+        break;
+    case Res::SettingsDialog:
+        rec.role = "settings";
+        break;
+    default:
+        rec.role = "dialog-" + std::to_string(tmpl.id);
+        break;
+    }
+
+    // The template's font stands for the desktop's dialog font at the template's size;
+    // its average character and height make the dialog units.
+    QFont font = QApplication::font();
+    if (tmpl.pointSize > 0) {
+        font.setPointSize(tmpl.pointSize);
+    }
+    rec.font = font;
+    const QFontMetrics metrics(font);
+    const int alphabet =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    rec.baseX = std::max(1, (alphabet / 26 + 1) / 2);
+    rec.baseY = std::max(1, metrics.height());
+
+    const bool caption = (tmpl.style & Style::Caption) == Style::Caption;
+    rec.border = (tmpl.style & Style::ThickFrame) && !caption ? 3 : 0;
+    Qt::WindowFlags flags;
+    if (caption) {
+        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+    } else {
+        flags = Qt::Tool | Qt::FramelessWindowHint;
+    }
+    if (tmpl.exStyle & ExStyle::Topmost) {
+        flags |= Qt::WindowStaysOnTopHint;
+        rec.netStates.insert(x->atoms.netWmStateAbove);
+    }
+    WindowRec* ownerRec = FindWindow(owner);
+    rec.top = new TopWidget(*this, rec, ownerRec ? ownerRec->top : nullptr, flags);
+    rec.top->setFont(font);
+    rec.top->setWindowTitle(ToQString(tmpl.caption));
+    rec.top->setWindowIcon(ProgramIcon());
+    rec.top->installEventFilter(bridge.get());
+    rec.client = new ClientWidget(*this, rec, rec.top);
+    rec.client->setFont(font);
+
+    const int width = DialogUnitsToPixelsX(tmpl.cx, rec.baseX) + 2 * rec.border;
+    const int height = DialogUnitsToPixelsY(tmpl.cy, rec.baseY) + 2 * rec.border;
+    QPoint at(DialogUnitsToPixelsX(tmpl.x, rec.baseX), DialogUnitsToPixelsY(tmpl.y, rec.baseY));
+    if (caption) {
+        // A dialog with a caption opens in the middle of the screen.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        at = area.center() - QPoint(width / 2, height / 2);
+    }
+    rec.top->setGeometry(QRect(at, QSize(width, height)));
+    rec.client->setGeometry(rec.border, rec.border, width - 2 * rec.border, height - 2 * rec.border);
+
+    for (const ControlTemplate& control : tmpl.controls) {
+        CreateControl(rec, control);
+    }
+    // Group boxes are frames drawn behind the controls they surround.
+    for (const auto& control : rec.controls) {
+        if (control->kind == ControlKind::GroupBox) {
+            control->widget->lower();
+        }
+    }
+
+    // Owned windows and tool windows stay out of the task bar and the pager.
+    if (owner != kNoWindow || (rec.exStyle & ExStyle::ToolWindow)) {
+        rec.netStates.insert(x->atoms.netWmStateSkipTaskbar);
+        rec.netStates.insert(x->atoms.netWmStateSkipPager);
+    }
+    rec.top->winId();
+    SetWindowClass(rec.top, rec.role);
+    WriteNetWmState(rec);
+
+    const WindowHandle handle = rec.handle;
+    windows.emplace(handle, std::move(made));
+    dialog.m_hWnd = handle;
+    LayoutClient(rec, true);
+    RefreshControlColors(rec);
+    return &rec;
+}
+
+void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
+    auto control = std::make_unique<ControlRec>();
+    control->handle = nextHandle++;
+    control->id = ct.id;
+    control->kind = ct.kind;
+    control->style = ct.style;
+    control->window = &rec;
+    const WindowHandle handle = control->handle;
+    const int id = ct.id;
+    const WindowHandle window = rec.handle;
+    const QString text = ToQString(ct.text);
+    QWidget* widget = nullptr;
+    auto command = [this, window, handle, id](uint32_t notify) {
+        ++inputEpoch;
+        Deliver(window, Msg::Command, MakeLong(static_cast<uint32_t>(id), notify),
+                static_cast<intptr_t>(handle));
+    };
+    switch (ct.kind) {
+    case ControlKind::Edit:
+        if (ct.style & Style::EsMultiline) {
+            auto* edit = new QPlainTextEdit(rec.client);
+            edit->setLineWrapMode((ct.style & Style::EsAutoHScroll) ? QPlainTextEdit::NoWrap
+                                                                    : QPlainTextEdit::WidgetWidth);
+            edit->setTabChangesFocus(true);
+            edit->setVerticalScrollBarPolicy((ct.style & Style::VScroll) ? Qt::ScrollBarAsNeeded
+                                                                         : Qt::ScrollBarAlwaysOff);
+            edit->setHorizontalScrollBarPolicy((ct.style & Style::HScroll) ? Qt::ScrollBarAsNeeded
+                                                                           : Qt::ScrollBarAlwaysOff);
+            if (!(ct.style & Style::Border)) {
+                edit->setFrameShape(QFrame::NoFrame);
+            }
+            // The change notification is for the user's edits only, never for the text
+            // the program sets.
+            QObject::connect(edit, &QPlainTextEdit::textChanged, bridge.get(), [this, command] {
+                if (!settingText) {
+                    command(Notify::EditChange);
+                }
+            });
+            edit->viewport()->installEventFilter(bridge.get());
+            widget = edit;
+        } else {
+            auto* edit = new QLineEdit(text, rec.client);
+            edit->setFrame(ct.style & Style::Border);
+            QObject::connect(edit, &QLineEdit::textEdited, bridge.get(),
+                             [command] { command(Notify::EditChange); });
+            widget = edit;
+        }
+        break;
+    case ControlKind::ListBox: {
+        auto* list = new QListWidget(rec.client);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setUniformItemSizes(true);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        list->setVerticalScrollBarPolicy((ct.style & Style::VScroll) ? Qt::ScrollBarAsNeeded
+                                                                     : Qt::ScrollBarAlwaysOff);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (!(ct.style & Style::Border)) {
+            list->setFrameShape(QFrame::NoFrame);
+        }
+        list->viewport()->installEventFilter(bridge.get());
+        widget = list;
+        break;
+    }
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(text, rec.client);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, bridge.get(),
+                         [command] { command(Notify::ButtonClicked); });
+        widget = button;
+        break;
+    }
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(text, rec.client);
+        // The box is ticked or cleared first, then the dialog hears of the click.
+        QObject::connect(box, &QCheckBox::clicked, bridge.get(),
+                         [command] { command(Notify::ButtonClicked); });
+        widget = box;
+        break;
+    }
+    case ControlKind::Static:
+        widget = new QLabel(text, rec.client);
+        break;
+    case ControlKind::GroupBox:
+        widget = new QGroupBox(text, rec.client);
+        break;
+    case ControlKind::Trackbar: {
+        auto* slider = new QSlider(Qt::Horizontal, rec.client);
+        slider->setRange(0, 100);
+        slider->setTickPosition((ct.style & Style::TbsNoTicks) ? QSlider::NoTicks : QSlider::TicksBelow);
+        widget = slider;
+        break;
+    }
+    case ControlKind::HotKey:
+        widget = new HotKeyEdit(
+            [this](uint32_t keycode) { return keyboard->KeySymOf(static_cast<xcb_keycode_t>(keycode), 0); },
+            rec.client);
+        break;
+    }
+    widget->setFont(rec.font);
+    widget->setGeometry(DialogUnitsToPixelsX(ct.x, rec.baseX), DialogUnitsToPixelsY(ct.y, rec.baseY),
+                        DialogUnitsToPixelsX(ct.cx, rec.baseX), DialogUnitsToPixelsY(ct.cy, rec.baseY));
+    const bool focusable = (ct.style & Style::TabStop) && ct.kind != ControlKind::Static &&
+                           ct.kind != ControlKind::GroupBox;
+    if (!focusable) {
+        widget->setFocusPolicy(Qt::NoFocus);
+    } else if (ct.kind != ControlKind::HotKey) {
+        widget->setFocusPolicy(Qt::StrongFocus);
+    }
+    widget->setVisible(ct.style & Style::Visible);
+    widget->installEventFilter(bridge.get());
+    control->widget = widget;
+    controls.emplace(handle, control.get());
+    rec.controls.push_back(std::move(control));
+}
+
+void X11Desktop::InitDialog(WindowRec& rec) {
+    const WindowHandle handle = rec.handle;
+    const bool setFocus = rec.dialog->OnInitDialog();
+    WindowRec* live = FindWindow(handle);
+    if (!live || !setFocus) {
+        return;
+    }
+    // The first tab stop takes the focus, as the dialog manager does.
+    for (const auto& control : live->controls) {
+        if ((control->style & Style::TabStop) && control->widget->focusPolicy() != Qt::NoFocus &&
+            !control->widget->isHidden()) {
+            control->widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+void X11Desktop::ShowTop(WindowRec& rec, bool activate) {
+    WriteNetWmState(rec);
+    rec.top->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    rec.top->show();
+    if (activate) {
+        rec.top->raise();
+        rec.top->activateWindow();
+    }
+}
+
+WindowHandle X11Desktop::CreateDialogWindow(CDialog& dialog, const DialogTemplate& tmpl,
+                                            WindowHandle parent) {
+    WindowRec* rec = BuildWindow(dialog, tmpl, parent);
+    const WindowHandle handle = rec->handle;
+    InitDialog(*rec);
+    if (WindowRec* live = FindWindow(handle); live && (tmpl.style & Style::Visible)) {
+        ShowTop(*live, false);
+    }
+    return handle;
+}
+
+int X11Desktop::DoModal(CDialog& dialog, const DialogTemplate& tmpl, WindowHandle owner) {
+    WindowRec* rec = BuildWindow(dialog, tmpl, owner);
+    const WindowHandle handle = rec->handle;
+    const bool isMain = mainWindow == kNoWindow && owner == kNoWindow;
+    if (isMain) {
+        mainWindow = handle;
+    }
+    if (owner != kNoWindow && FindWindow(owner)) {
+        rec->top->setWindowModality(Qt::WindowModal);
+    }
+    modalStack.push_back(rec);
+    InitDialog(*rec);
+    if (isMain && closeRequested) {
+        PostMessage(handle, Msg::Close, 0, 0);
+    }
+    QEventLoop loop;
+    if (WindowRec* live = FindWindow(handle); live && !live->endResult) {
+        if (tmpl.style & Style::Visible) {
+            ShowTop(*live, true);
+        }
+        live->loop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        live->loop = nullptr;
+    }
+    std::erase(modalStack, rec);
+    const int result = rec->endResult.value_or(Id::Cancel);
+    rec->top->hide();
+    DestroyWindowRec(rec);
+    if (isMain) {
+        mainWindow = kNoWindow;
+    }
+    return result;
+}
+
+void X11Desktop::EndDialog(WindowHandle dialog, int result) {
+    WindowRec* rec = FindWindow(dialog);
+    if (!rec) {
+        return;
+    }
+    rec->endResult = result;
+    if (rec->loop) {
+        rec->loop->exit(0);
+    }
+}
+
+void X11Desktop::DestroyWindowRec(WindowRec* rec) {
+    const WindowHandle handle = rec->handle;
+    // Owned windows go first, as on the other desktop.
+    std::vector<WindowRec*> owned;
+    for (auto& [other, otherRec] : windows) {
+        if (otherRec->owner == handle) {
+            owned.push_back(otherRec.get());
+        }
+    }
+    for (WindowRec* child : owned) {
+        DestroyWindowRec(child);
+    }
+    ++inputEpoch;
+    Deliver(handle, Msg::Destroy, 0, 0);
+    for (const auto& control : rec->controls) {
+        if (control->subclass) {
+            Deliver(control->handle, Msg::Destroy, 0, 0);
+        }
+    }
+    std::erase_if(timers, [&](const auto& entry) {
+        return entry.first.first == handle || FindControl(entry.first.first) != nullptr &&
+                                                  FindControl(entry.first.first)->window == rec;
+    });
+    keyboard->UnregisterAll(handle);
+    if (viewer == handle) {
+        viewer = kNoWindow;
+    }
+    if (rec->dialog && rec->dialog->m_hWnd == handle) {
+        rec->dialog->m_hWnd = kNoWindow;
+    }
+    for (const auto& control : rec->controls) {
+        if (control->subclass && control->subclass->m_hWnd == control->handle) {
+            control->subclass->m_hWnd = kNoWindow;
+        }
+        controls.erase(control->handle);
+    }
+    std::erase(modalStack, rec);
+    TopWidget* top = rec->top;
+    rec->top = nullptr;
+    rec->client = nullptr;
+    top->hide();
+    delete top;
+    windows.erase(handle);
+}
+
+void X11Desktop::SubclassDlgItem(CWnd& wnd, int controlId, WindowHandle dialog) {
+    WindowRec* rec = FindWindow(dialog);
+    if (!rec) {
+        return;
+    }
+    for (const auto& control : rec->controls) {
+        if (control->id == controlId) {
+            control->subclass = &wnd;
+            wnd.m_hWnd = control->handle;
+            if (control->kind == ControlKind::Edit) {
+                // Its right button belongs to the program, not to the edit's own menu.
+                control->widget->setContextMenuPolicy(Qt::PreventContextMenu);
+            }
+            return;
+        }
+    }
+}
+
+WindowHandle X11Desktop::GetDlgItem(WindowHandle dialog, int controlId) {
+    if (WindowRec* rec = FindWindow(dialog)) {
+        for (const auto& control : rec->controls) {
+            if (control->id == controlId) {
+                return control->handle;
+            }
+        }
+    }
+    return kNoWindow;
+}
+
+// ---- Geometry and looks ----------------------------------------------------------------------
+
+void X11Desktop::LayoutClient(WindowRec& rec, bool notify) {
+    if (!rec.top || !rec.client) {
+        return;
+    }
+    const QSize outer = rec.top->size();
+    const QSize inner(std::max(0, outer.width() - 2 * rec.border),
+                      std::max(0, outer.height() - 2 * rec.border));
+    rec.client->setGeometry(rec.border, rec.border, inner.width(), inner.height());
+    if (notify && inner != rec.lastClientSize) {
+        rec.lastClientSize = inner;
+        const uint32_t type = rec.top->isMinimized() ? 1 : 0;  // SIZE_MINIMIZED, SIZE_RESTORED
+        Deliver(rec.handle, Msg::Size, type,
+                static_cast<intptr_t>(MakeLong(static_cast<uint32_t>(inner.width()),
+                                               static_cast<uint32_t>(inner.height()))));
+    }
+}
+
+void X11Desktop::SetWindowRect(WindowRec& rec, const QRect& rect) {
+    // X has no empty windows: a size of zero or less becomes one pixel.
+    const QRect wanted(rect.topLeft(), QSize(std::max(1, rect.width()), std::max(1, rect.height())));
+    const bool framed = (rec.tmpl->style & Style::Caption) == Style::Caption;
+    if (!framed) {
+        rec.top->setGeometry(wanted);
+    } else {
+        const QRect frame = rec.top->frameGeometry();
+        const QRect inside = rec.top->geometry();
+        const QSize extra = frame.size() - inside.size();
+        rec.top->move(wanted.topLeft());
+        rec.top->resize(std::max(1, wanted.width() - extra.width()),
+                        std::max(1, wanted.height() - extra.height()));
+    }
+    // The size message comes at once, as on the other desktop, not when the window
+    // manager confirms the change.
+    LayoutClient(rec, true);
+}
+
+WindowPlacement X11Desktop::GetWindowPlacement(WindowHandle window) {
+    WindowPlacement placement;
+    WindowRec* rec = FindWindow(window);
+    if (!rec) {
+        return placement;
+    }
+    const bool framed = (rec->tmpl->style & Style::Caption) == Style::Caption;
+    const QRect r = framed ? rec->top->frameGeometry() : rec->top->geometry();
+    placement.showCmd = rec->top->isMinimized() ? Sw::ShowMinimized : Sw::ShowNormal;
+    placement.normalPosition = {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    return placement;
+}
+
+bool X11Desktop::SetWindowPlacement(WindowHandle window, const WindowPlacement& placement) {
+    WindowRec* rec = FindWindow(window);
+    if (!rec) {
+        return false;
+    }
+    const Rect& r = placement.normalPosition;
+    SetWindowRect(*rec, QRect(r.left, r.top, r.Width(), r.Height()));
+    if (placement.showCmd == Sw::ShowMinimized) {
+        rec->top->showMinimized();
+    } else if (rec->top->isMinimized()) {
+        rec->top->showNormal();
+    }
+    return true;
+}
+
+bool X11Desktop::MoveWindow(WindowHandle window, int x0, int y0, int width, int height, bool repaint) {
+    if (WindowRec* rec = FindWindow(window)) {
+        SetWindowRect(*rec, QRect(x0, y0, width, height));
+        return true;
+    }
+    if (ControlRec* control = FindControl(window)) {
+        control->widget->setGeometry(x0, y0, std::max(0, width), std::max(0, height));
+        if (repaint) {
+            control->widget->update();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool X11Desktop::SetWindowPosTopmost(WindowHandle window, int x0, int y0, int cx, int cy,
+                                     uint32_t flags) {
+    WindowRec* rec = FindWindow(window);
+    if (!rec) {
+        return false;
+    }
+    if ((flags & (Swp::NoMove | Swp::NoSize)) != (Swp::NoMove | Swp::NoSize)) {
+        const QRect now = rec->top->geometry();
+        const QPoint at = (flags & Swp::NoMove) ? now.topLeft() : QPoint(x0, y0);
+        const QSize size = (flags & Swp::NoSize) ? now.size() : QSize(cx, cy);
+        SetWindowRect(*rec, QRect(at, size));
+    }
+    if (!rec->netStates.contains(x->atoms.netWmStateAbove)) {
+        SetNetWmState(*rec, x->atoms.netWmStateAbove, true);
+    }
+    rec->top->raise();
+    if (!(flags & Swp::NoActivate)) {
+        SetForegroundWindow(window);
+    }
+    return true;
+}
+
+bool X11Desktop::ShowWindow(WindowHandle window, int command) {
+    if (ControlRec* control = FindControl(window)) {
+        const bool was = control->widget->isVisible();
+        control->widget->setVisible(command != Sw::Hide);
+        return was;
+    }
+    WindowRec* rec = FindWindow(window);
+    if (!rec) {
+        return false;
+    }
+    const bool was = rec->top->isVisible();
+    switch (command) {
+    case Sw::Hide:
+        rec->top->hide();
+        break;
+    case Sw::ShowMinimized:
+        rec->top->showMinimized();
+        break;
+    case Sw::ShowNoActivate:
+        ShowTop(*rec, false);
+        break;
+    default:
+        ShowTop(*rec, true);
+        break;
+    }
+    return was;
+}
+
+bool X11Desktop::InvalidateRect(WindowHandle window, bool) {
+    if (WindowRec* rec = FindWindow(window)) {
+        RefreshControlColors(*rec);
+        rec->top->update();
+        rec->client->update();
+        return true;
+    }
+    if (ControlRec* control = FindControl(window)) {
+        RefreshControlColors(*control->window);
+        control->widget->update();
+        return true;
+    }
+    return false;
+}
+
+Rect X11Desktop::GetClientRect(WindowHandle window) {
+    if (QWidget* widget = WidgetOf(window)) {
+        return {0, 0, widget->width(), widget->height()};
+    }
+    return {};
+}
+
+bool X11Desktop::IsIconic(WindowHandle window) {
+    WindowRec* rec = FindWindow(window);
+    return rec && rec->top->isMinimized();
+}
+
+void X11Desktop::DrawIcon(WindowHandle, int, int, int) {
+    // A minimised window is not drawn on this desktop: its icon is the window manager's.
+}
+
+void X11Desktop::SetIcon(WindowHandle window, int, bool) {
+    if (WindowRec* rec = FindWindow(window)) {
+        rec->top->setWindowIcon(ProgramIcon());
+    }
+}
+
+void X11Desktop::SetWindowText(WindowHandle window, const std::u16string& text) {
+    if (WindowRec* rec = FindWindow(window)) {
+        rec->top->setWindowTitle(ToQString(text));
+        return;
+    }
+    ControlRec* control = FindControl(window);
+    if (!control) {
+        return;
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(control->widget)) {
+        control->setText = text;
+        settingText = true;
+        edit->setPlainText(EditDisplayText(text));
+        settingText = false;
+        control->shownText = PlainEditText(edit);
+    } else if (auto* line = qobject_cast<QLineEdit*>(control->widget);
+               line && control->kind == ControlKind::Edit) {
+        line->setText(ToQString(text));
+    } else if (auto* label = qobject_cast<QLabel*>(control->widget)) {
+        label->setText(ToQString(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
+        button->setText(ToQString(text));
+    } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
+        group->setTitle(ToQString(text));
+    }
+}
+
+std::u16string X11Desktop::GetWindowText(WindowHandle window) {
+    if (WindowRec* rec = FindWindow(window)) {
+        return FromQString(rec->top->windowTitle());
+    }
+    ControlRec* control = FindControl(window);
+    if (!control) {
+        return {};
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(control->widget)) {
+        const QString shown = PlainEditText(edit);
+        if (shown == control->shownText) {
+            return control->setText;
+        }
+        return EditTextFromDisplay(shown, control->setText);
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget); line && control->kind == ControlKind::Edit) {
+        return FromQString(line->text());
+    }
+    if (auto* label = qobject_cast<QLabel*>(control->widget)) {
+        return FromQString(label->text());
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
+        return FromQString(button->text());
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
+        return FromQString(group->title());
+    }
+    return {};
+}
+
+void X11Desktop::ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) {
+    WindowRec* rec = FindWindow(window);
+    if (!rec) {
+        return;
+    }
+    const uint32_t before = rec->exStyle;
+    rec->exStyle = (rec->exStyle & ~remove) | add;
+    ApplyExStyle(*rec, before);
+}
+
+void X11Desktop::ApplyExStyle(WindowRec& rec, uint32_t before) {
+    const uint32_t changed = before ^ rec.exStyle;
+    if (changed & (ExStyle::ToolWindow | ExStyle::AppWindow)) {
+        const bool skip = ((rec.exStyle & ExStyle::ToolWindow) && !(rec.exStyle & ExStyle::AppWindow)) ||
+                          rec.owner != kNoWindow;
+        SetNetWmState(rec, x->atoms.netWmStateSkipTaskbar, skip);
+        SetNetWmState(rec, x->atoms.netWmStateSkipPager, skip);
+    }
+    if (changed & ExStyle::Topmost) {
+        SetNetWmState(rec, x->atoms.netWmStateAbove, rec.exStyle & ExStyle::Topmost);
+    }
+    if (changed & ExStyle::Transparent) {
+        SetInputTransparent(rec, rec.exStyle & ExStyle::Transparent);
+    }
+    if ((changed & ExStyle::Layered) && !(rec.exStyle & ExStyle::Layered)) {
+        rec.alpha.reset();
+        SetOpacityProperty(rec);
+    }
+}
+
+void X11Desktop::SetNetWmState(WindowRec& rec, uint32_t atom, bool on) {
+    if (on == rec.netStates.contains(atom)) {
+        return;
+    }
+    if (on) {
+        rec.netStates.insert(atom);
+    } else {
+        rec.netStates.erase(atom);
+    }
+    if (!rec.top->isVisible()) {
+        WriteNetWmState(rec);
+        return;
+    }
+    // A mapped window's state belongs to the window manager: ask it.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(rec.top->winId());
+    message.type = x->atoms.netWmState;
+    message.data.data32[0] = on ? 1 : 0;
+    message.data.data32[1] = atom;
+    message.data.data32[3] = 1;
+    char buffer[32] = {};
+    std::memcpy(buffer, &message, sizeof message);
+    xcb_send_event(x->conn, 0, x->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, buffer);
+    x->Flush();
+}
+
+void X11Desktop::WriteNetWmState(WindowRec& rec) {
+    if (!rec.top || rec.top->isVisible()) {
+        return;
+    }
+    // Before mapping the window owns the property; Qt merges what it finds there with its
+    // own states when it maps the window.
+    xcb_connection_t* qt = QtConnection();
+    const auto window = static_cast<xcb_window_t>(rec.top->winId());
+    ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        qt, xcb_get_property(qt, 0, window, x->atoms.netWmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
+    std::vector<xcb_atom_t> atoms;
+    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        atoms.assign(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    const xcb_atom_t managed[] = {x->atoms.netWmStateAbove, x->atoms.netWmStateSkipTaskbar,
+                                  x->atoms.netWmStateSkipPager};
+    std::erase_if(atoms, [&](xcb_atom_t a) {
+        return std::find(std::begin(managed), std::end(managed), a) != std::end(managed);
+    });
+    for (const uint32_t a : rec.netStates) {
+        atoms.push_back(a);
+    }
+    xcb_change_property(qt, XCB_PROP_MODE_REPLACE, window, x->atoms.netWmState, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(qt);
+}
+
+void X11Desktop::SetInputTransparent(WindowRec& rec, bool transparent) {
+    if (!x->hasShape) {
+        return;
+    }
+    xcb_connection_t* qt = QtConnection();
+    const auto window = static_cast<xcb_window_t>(rec.top->winId());
+    if (transparent) {
+        // An empty input shape: the pointer falls through to whatever lies below.
+        xcb_shape_rectangles(qt, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             window, 0, 0, 0, nullptr);
+    } else {
+        xcb_shape_mask(qt, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_PIXMAP_NONE);
+    }
+    xcb_flush(qt);
+}
+
+void X11Desktop::SetOpacityProperty(WindowRec& rec) {
+    xcb_connection_t* qt = QtConnection();
+    const auto window = static_cast<xcb_window_t>(rec.top->winId());
+    if (rec.alpha) {
+        const uint32_t value = static_cast<uint32_t>(*rec.alpha) * 0x01010101u;
+        xcb_change_property(qt, XCB_PROP_MODE_REPLACE, window, x->atoms.netWmWindowOpacity,
+                            XCB_ATOM_CARDINAL, 32, 1, &value);
+    } else {
+        xcb_delete_property(qt, window, x->atoms.netWmWindowOpacity);
+    }
+    xcb_flush(qt);
+}
+
+bool X11Desktop::SetLayeredWindowAttributes(WindowHandle window, uint32_t, uint8_t alpha,
+                                            uint32_t flags) {
+    WindowRec* rec = FindWindow(window);
+    // An opacity means nothing until the window is layered.
+    if (!rec || !(rec->exStyle & ExStyle::Layered)) {
+        return false;
+    }
+    if (flags & Lwa::Alpha) {
+        rec->alpha = alpha;
+        SetOpacityProperty(*rec);
+    }
+    return true;
+}
+
+void X11Desktop::SetWindowClass(QWidget* widget, const std::string& role) {
+    const std::string value = "kestrio-" + role + '\0' + "Kestrio" + '\0';
+    xcb_connection_t* qt = QtConnection();
+    xcb_change_property(qt, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget->winId()),
+                        XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<uint32_t>(value.size()),
+                        value.data());
+    xcb_flush(qt);
+}
+
+void X11Desktop::SetTextProperty(QWidget* widget, const std::u16string& text) {
+    const std::string utf8 = ToUtf8(text);
+    xcb_connection_t* qt = QtConnection();
+    xcb_change_property(qt, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget->winId()),
+                        x->atoms.kestrioText, x->atoms.utf8String, 8,
+                        static_cast<uint32_t>(utf8.size()), utf8.data());
+    xcb_flush(qt);
+}
+
+std::optional<QColor> X11Desktop::CtlColor(WindowRec& rec, WindowHandle control, kestrio::CtlColor type) {
+    if (!rec.dialog) {
+        return std::nullopt;
+    }
+    const std::optional<uint32_t> color = rec.dialog->OnCtlColor(control, type);
+    if (!color) {
+        return std::nullopt;
+    }
+    return FromColorRef(*color);
+}
+
+void X11Desktop::PaintBackground(WindowRec& rec, QWidget* widget) {
+    QPainter painter(widget);
+    const std::optional<QColor> color = CtlColor(rec, rec.handle, CtlColor::Dlg);
+    painter.fillRect(widget->rect(), color.value_or(widget->palette().color(QPalette::Window)));
+}
+
+void X11Desktop::RefreshControlColors(WindowRec& rec) {
+    for (const auto& control : rec.controls) {
+        if (control->kind != ControlKind::Edit && control->kind != ControlKind::ListBox) {
+            continue;
+        }
+        const std::optional<QColor> color =
+            CtlColor(rec, control->handle,
+                     control->kind == ControlKind::Edit ? CtlColor::Edit : CtlColor::ListBox);
+        QPalette palette = QApplication::palette(control->widget);
+        if (color) {
+            palette.setColor(QPalette::Base, *color);
+        }
+        if (control->widget->palette().color(QPalette::Base) != palette.color(QPalette::Base)) {
+            control->widget->setPalette(palette);
+        }
+    }
+}
+
+void X11Desktop::DialogKey(WindowRec& rec, int key) {
+    const WindowHandle handle = rec.handle;
+    ++inputEpoch;
+    if (key == Qt::Key_Escape) {
+        const WindowHandle cancel = GetDlgItem(handle, Id::Cancel);
+        Deliver(handle, Msg::Command, MakeLong(Id::Cancel, Notify::ButtonClicked),
+                static_cast<intptr_t>(cancel));
+        return;
+    }
+    // Enter: the focused push button, else the default one, else OK.
+    int id = Id::Ok;
+    ControlRec* focused = ControlOfWidget(QApplication::focusWidget());
+    if (focused && focused->kind == ControlKind::PushButton) {
+        id = focused->id;
+    } else {
+        for (const auto& control : rec.controls) {
+            if (control->kind == ControlKind::PushButton &&
+                (control->style & 0xF) == Style::BsDefPushButton) {
+                id = control->id;
+                break;
+            }
+        }
+    }
+    Deliver(handle, Msg::Command, MakeLong(static_cast<uint32_t>(id), Notify::ButtonClicked),
+            static_cast<intptr_t>(GetDlgItem(handle, id)));
+}
+
+// ---- Dialog controls --------------------------------------------------------------------------
+
+void X11Desktop::SetTrackbarRange(WindowHandle control, int minimum, int maximum, bool) {
+    if (ControlRec* c = FindControl(control)) {
+        if (auto* slider = qobject_cast<QSlider*>(c->widget)) {
+            slider->setRange(minimum, maximum);
+        }
+    }
+}
+
+void X11Desktop::SetTrackbarPos(WindowHandle control, int position) {
+    if (ControlRec* c = FindControl(control)) {
+        if (auto* slider = qobject_cast<QSlider*>(c->widget)) {
+            slider->setValue(position);
+        }
+    }
+}
+
+int X11Desktop::GetTrackbarPos(WindowHandle control) {
+    if (ControlRec* c = FindControl(control)) {
+        if (auto* slider = qobject_cast<QSlider*>(c->widget)) {
+            return slider->value();
+        }
+    }
+    return 0;
+}
+
+void X11Desktop::SetCheck(WindowHandle control, int state) {
+    if (ControlRec* c = FindControl(control)) {
+        if (auto* box = qobject_cast<QCheckBox*>(c->widget)) {
+            box->setChecked(state == Bst::Checked);
+        }
+    }
+}
+
+int X11Desktop::GetCheck(WindowHandle control) {
+    if (ControlRec* c = FindControl(control)) {
+        if (auto* box = qobject_cast<QCheckBox*>(c->widget)) {
+            return box->isChecked() ? Bst::Checked : Bst::Unchecked;
+        }
+    }
+    return Bst::Unchecked;
+}
+
+void X11Desktop::SetHotKey(WindowHandle control, uint32_t word) {
+    if (ControlRec* c = FindControl(control); c && c->kind == ControlKind::HotKey) {
+        static_cast<HotKeyEdit*>(c->widget)->SetWord(word);
+    }
+}
+
+uint32_t X11Desktop::GetHotKey(WindowHandle control) {
+    if (ControlRec* c = FindControl(control); c && c->kind == ControlKind::HotKey) {
+        return static_cast<HotKeyEdit*>(c->widget)->Word();
+    }
+    return 0;
+}
+
+namespace {
+
+QListWidget* ListOf(ControlRec* c) { return c ? qobject_cast<QListWidget*>(c->widget) : nullptr; }
+
+}  // namespace
+
+void X11Desktop::ListResetContent(WindowHandle list) {
+    if (QListWidget* widget = ListOf(FindControl(list))) {
+        widget->clear();
+    }
+}
+
+int X11Desktop::ListAddString(WindowHandle list, const std::u16string& row) {
+    QListWidget* widget = ListOf(FindControl(list));
+    if (!widget) {
+        return -1;
+    }
+    widget->addItem(ToQString(row));
+    return widget->count() - 1;
+}
+
+int X11Desktop::ListSetCurSel(WindowHandle list, int index) {
+    QListWidget* widget = ListOf(FindControl(list));
+    if (!widget) {
+        return -1;
+    }
+    if (index < 0 || index >= widget->count()) {
+        widget->clearSelection();
+        widget->setCurrentRow(-1);
+        return -1;
+    }
+    widget->setCurrentRow(index);
+    widget->scrollToItem(widget->item(index));
+    return index;
+}
+
+int X11Desktop::ListSetTopIndex(WindowHandle list, int index) {
+    QListWidget* widget = ListOf(FindControl(list));
+    if (!widget || index < 0 || (index >= widget->count() && widget->count() > 0)) {
+        return -1;
+    }
+    widget->verticalScrollBar()->setValue(index);
+    return 0;
+}
+
+int X11Desktop::ListGetItemHeight(WindowHandle list) {
+    QListWidget* widget = ListOf(FindControl(list));
+    if (!widget) {
+        return -1;
+    }
+    if (widget->count() > 0) {
+        return std::max(1, widget->sizeHintForRow(0));
+    }
+    return QFontMetrics(widget->font()).height();
+}
+
+}  // namespace kestrio::x11
