@@ -44,8 +44,7 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryName =
             path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-        const int fd =
-            ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             if (exists) {
                 ::fchmod(fd, existing.st_mode & 07777);

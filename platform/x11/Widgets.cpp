@@ -361,7 +361,10 @@ void Balloon::paintEvent(QPaintEvent*) {
 
 // ---- TrayIcon ------------------------------------------------------------------------------
 
-TrayIcon::TrayIcon(X11Desktop& desktop) : desktop(desktop) {}
+TrayIcon::TrayIcon(X11Desktop& desktop) : desktop(desktop) {
+    balloon.winId();
+    desktop.SetWindowClass(&balloon, "balloon");
+}
 
 TrayIcon::~TrayIcon() { delete icon; }
 

@@ -186,7 +186,8 @@ WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl, 
     rec.border = (tmpl.style & Style::ThickFrame) && !caption ? 3 : 0;
     Qt::WindowFlags flags;
     if (caption) {
-        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                Qt::WindowSystemMenuHint;
     } else {
         flags = Qt::Tool | Qt::FramelessWindowHint;
     }
@@ -412,9 +413,8 @@ int X11Desktop::DoModal(CDialog& dialog, const DialogTemplate& tmpl, WindowHandl
     }
     QEventLoop loop;
     if (WindowRec* live = FindWindow(handle); live && !live->endResult) {
-        if (tmpl.style & Style::Visible) {
-            ShowTop(*live, true);
-        }
+        // A modal dialog is shown whether or not its template says so.
+        ShowTop(*live, true);
         live->loop = &loop;
         loop.exec(QEventLoop::DialogExec);
         live->loop = nullptr;
@@ -460,8 +460,8 @@ void X11Desktop::DestroyWindowRec(WindowRec* rec) {
         }
     }
     std::erase_if(timers, [&](const auto& entry) {
-        return entry.first.first == handle || FindControl(entry.first.first) != nullptr &&
-                                                  FindControl(entry.first.first)->window == rec;
+        const ControlRec* control = FindControl(entry.first.first);
+        return entry.first.first == handle || (control && control->window == rec);
     });
     keyboard->UnregisterAll(handle);
     if (viewer == handle) {

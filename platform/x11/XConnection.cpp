@@ -78,7 +78,7 @@ XConnection::XConnection(xcb_connection_t* conn, xcb_screen_t* screen)
 
     for (size_t i = 0; i < names.size(); ++i) {
         ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn, cookies[i], nullptr));
-        *names[i].slot = reply ? reply->atom : XCB_ATOM_NONE;
+        *names[i].slot = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         internedByName[names[i].text] = *names[i].slot;
         namesByAtom[*names[i].slot] = names[i].text;
     }
@@ -176,7 +176,7 @@ xcb_atom_t XConnection::Intern(const std::string& name) {
     ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()),
         nullptr));
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     if (atom != XCB_ATOM_NONE) {
         internedByName[name] = atom;
         namesByAtom[atom] = name;

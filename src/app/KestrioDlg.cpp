@@ -100,7 +100,10 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
-void CKestrioDlg::DoDataExchange() { platform.SubclassDlgItem(edit, Res::Edit, m_hWnd); }
+void CKestrioDlg::DoDataExchange() {
+    platform.SubclassDlgItem(edit, Res::Edit, m_hWnd);
+    edit.parentWnd = m_hWnd;
+}
 
 std::u16string CKestrioDlg::GetEditText() {
     return platform.GetWindowText(platform.GetDlgItem(m_hWnd, Res::Edit));

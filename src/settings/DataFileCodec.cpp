@@ -25,8 +25,12 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -212,7 +216,8 @@ int PatternScanner::Scan(std::string_view pattern, const std::vector<int32_t*>& 
             SkipWhiteSpace();
             continue;
         }
-        if (c == '%' && p + 1 < pattern.size() && (pattern[p + 1] == 'd' || pattern[p + 1] == 'X')) {
+        if (c == '%' && p + 1 < pattern.size() &&
+            (pattern[p + 1] == 'd' || pattern[p + 1] == 'X')) {
             const bool hex = pattern[p + 1] == 'X';
             ++p;
             SkipWhiteSpace();
@@ -260,16 +265,15 @@ ParsedDataFile ParseDataFile(std::string_view bytes, const DataFileSettings& cur
     DataFileSettings& s = parsed.settings;
     PatternScanner scanner(bytes);
 
-    scanner.Scan("left:%d, top:%d, right:%d, bottom:%d\n",
-                 {&s.windowRect.left, &s.windowRect.top, &s.windowRect.right,
-                  &s.windowRect.bottom});
+    scanner.Scan(
+        "left:%d, top:%d, right:%d, bottom:%d\n",
+        {&s.windowRect.left, &s.windowRect.top, &s.windowRect.right, &s.windowRect.bottom});
     scanner.Scan("iconNotif:%d\n", {&s.iconNotif});
     scanner.Scan("alphaDefault:%d, alphaMouse:%d alphaActive:%d\n",
                  {&s.alphaDefault, &s.alphaMouse, &s.alphaActive});
     scanner.Scan("ctrl:%d, shift:%d, alt:%d, win:%d\n", {&s.ctrl, &s.shift, &s.alt, &s.win});
-    scanner.Scan("hotKey:%X, %X, %X, %X, %X, %X\n",
-                 {&s.hotKey[0], &s.hotKey[1], &s.hotKey[2], &s.hotKey[3], &s.hotKey[4],
-                  &s.hotKey[5]});
+    scanner.Scan("hotKey:%X, %X, %X, %X, %X, %X\n", {&s.hotKey[0], &s.hotKey[1], &s.hotKey[2],
+                                                     &s.hotKey[3], &s.hotKey[4], &s.hotKey[5]});
     scanner.Scan("List:%d, %d\n", {&s.listAlpha, &s.listHeight});
 
     std::array<int32_t, 4> requested = current.textNum;

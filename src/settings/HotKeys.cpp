@@ -11,8 +11,7 @@ namespace {
 
 // The actions' names in the failure messages, in index order.
 constexpr std::u16string_view kActionNames[kHotKeyCount] = {
-    u"history prior", u"history next", u"template prior",
-    u"template next", u"menu",         u"get focus",
+    u"history prior", u"history next", u"template prior", u"template next", u"menu", u"get focus",
 };
 
 }  // namespace

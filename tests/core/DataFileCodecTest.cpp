@@ -216,7 +216,9 @@ TEST(DataFileCodecTest, MalformedFiles) {
         // The comma fails against the line break: the capacities stay, and an index beyond
         // them ends the entries.
         {"textNum with three numbers, then an index beyond the capacities",
-         h + "textNum:8, 8, 8\n1:0:kept\n1:40:lost\n2:0:after\n", HeaderValues, false,
+         h + "textNum:8, 8, 8\n1:0:kept\n1:40:lost\n2:0:after\n",
+         HeaderValues,
+         false,
          {{1, 0, "kept\n"}}},
         // With a trailing comma the fourth number comes from the next line, and the entry
         // loop starts at what follows it.
@@ -368,8 +370,8 @@ TEST(DataFileCodecTest, OverLongTextIsCutBetweenWholeCharacters) {
         EXPECT_GT(bytes.size(), kEntryTextMaxBytes - 8);
         EXPECT_EQ(ToUtf8(FromUtf8(bytes)), bytes) << "a UTF-8 sequence was split";
 
-        const std::string file = std::string(kHeader) + "textNum:4, 4, 4, 4\n1:0:" + bytes +
-                                 "\n1:1:next\n";
+        const std::string file =
+            std::string(kHeader) + "textNum:4, 4, 4, 4\n1:0:" + bytes + "\n1:1:next\n";
         const ParsedDataFile parsed = ParseDataFile(file, DataFileSettings{});
         ASSERT_EQ(parsed.entries.size(), 2u);
         const std::u16string back = DecodeText(FromUtf8(parsed.entries[0].bytes));

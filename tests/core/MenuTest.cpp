@@ -262,6 +262,19 @@ TEST_F(MenuTest, EscapeHandsTheForegroundBackOnTheNextTick) {
     EXPECT_FALSE(dlg.restoreForeground);
 }
 
+TEST_F(MenuTest, EscapeCountsOnlyWhenTheMenuCloses) {
+    CKestrioDlg& dlg = StartJoined();
+    sim.KeyDown(Vk::Escape);
+    // An item under the cursor, and a closing that names a menu: neither is the sign.
+    sim.SendMessage(sim.MainWindow(), Msg::MenuSelect, MakeLong(0xD000, 0x80), 0);
+    sim.SendMessage(sim.MainWindow(), Msg::MenuSelect, MakeLong(0, 0xFFFF), 0x4242);
+    EXPECT_FALSE(dlg.restoreForeground);
+    EXPECT_EQ(sim.TracesContaining("OnMenuSelect nItemID=0xD000, nFlags=0x80, hSysMenu=0x0").size(),
+              1u);
+    sim.SendMessage(sim.MainWindow(), Msg::MenuSelect, MakeLong(0, 0xFFFF), 0);
+    EXPECT_TRUE(dlg.restoreForeground);
+}
+
 TEST_F(MenuTest, AClickElsewhereLeavesTheForegroundAlone) {
     CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();

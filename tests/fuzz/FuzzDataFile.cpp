@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::map<std::pair<int32_t, int32_t>, std::u16string> slots;
     for (const DataFileEntry& entry : parsed.entries) {
         Check(entry.group >= 0 && entry.group < 4 && entry.index >= 0);
-        Check(entry.index < ClampCapacity(parsed.settings.textNum[static_cast<size_t>(entry.group)]));
+        Check(entry.index <
+              ClampCapacity(parsed.settings.textNum[static_cast<size_t>(entry.group)]));
         Check(entry.bytes.size() <= kEntryTextMaxBytes);
         slots[{entry.group, entry.index}] = DecodeText(FromUtf8(entry.bytes));
     }

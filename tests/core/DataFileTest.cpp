@@ -1,0 +1,282 @@
+// The data file as the user meets it: what a save leaves on disk, what a start reads back.
+#include <string>
+
+#include "KestrioTest.h"
+#include "settings/DataFileCodec.h"
+
+namespace kestrio {
+namespace {
+
+constexpr const char* kFileName = "Kestrio.dat";
+constexpr const char* kCanNotOpen = "Can not open file <Kestrio.dat>";
+
+// The file of a first run on the 1024 × 768 screen, before any entry line.
+constexpr const char* kDefaultHeader =
+    "left:624, top:688, right:1024, bottom:768\n"
+    "iconNotif:1\n"
+    "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
+    "ctrl:1, shift:0, alt:0, win:0\n"
+    "hotKey:A26, A28, A25, A27, B4D, B46\n"
+    "List:200, 100\n"
+    "textNum:32, 32, 32, 32\n";
+
+class DataFileTest : public KestrioTest {
+protected:
+    // The program started afresh on another desktop in the same working directory.
+    CKestrioDlg& Restart() {
+        next = std::make_unique<sim::SimDesktop>();
+        next->files = sim.files;
+        return next->Start();
+    }
+    std::u16string MessageTexts() const {
+        std::u16string all;
+        for (const auto& box : sim.messageBoxes) {
+            all += box.text + u"|";
+        }
+        return all;
+    }
+
+    std::unique_ptr<sim::SimDesktop> next;
+};
+
+TEST_F(DataFileTest, TheRecordOfTheFileStartsFromTheControllersDefaults) {
+    const CKestrioDlg dlg(sim);
+    const DataFileSettings defaults;
+    EXPECT_EQ(defaults.iconNotif, dlg.iconNotif);
+    EXPECT_EQ(defaults.alphaDefault, dlg.alphaDefault);
+    EXPECT_EQ(defaults.alphaMouse, dlg.alphaMouse);
+    EXPECT_EQ(defaults.alphaActive, dlg.alphaActive);
+    EXPECT_EQ(defaults.ctrl, dlg.ctrl);
+    EXPECT_EQ(defaults.shift, dlg.shift);
+    EXPECT_EQ(defaults.alt, dlg.alt);
+    EXPECT_EQ(defaults.win, dlg.win);
+    EXPECT_EQ(defaults.hotKey, dlg.hotKey);
+    EXPECT_EQ(defaults.listAlpha, dlg.listAlpha);
+    EXPECT_EQ(defaults.listHeight, dlg.listHeight);
+    EXPECT_EQ(defaults.textNum, dlg.textNum);
+}
+
+TEST_F(DataFileTest, NoFileMeansDefaultsNoMessageAndTheFirstSaveCreatesIt) {
+    CKestrioDlg& dlg = StartJoined();
+    EXPECT_TRUE(sim.messageBoxes.empty());
+    EXPECT_EQ(dlg.windowRect, (Rect{624, 688, 1024, 768}));
+    EXPECT_EQ(dlg.textNum, (std::array<int32_t, 4>{32, 32, 32, 32}));
+    EXPECT_FALSE(sim.files.contains(kFileName));
+    // A capture lives in the history only, which is never written.
+    sim.CopyText(u"captured");
+    sim.Tick();
+    sim.Exit();
+    EXPECT_EQ(sim.files[kFileName], kDefaultHeader);
+}
+
+TEST_F(DataFileTest, ASaveWritesTheExampleFileByteForByte) {
+    CKestrioDlg& dlg = Start();
+    dlg.texts[1][0] = u"Hello\r\nC:\\temp";
+    EXPECT_TRUE(dlg.SaveDataFile());
+    EXPECT_EQ(sim.files[kFileName], std::string(kDefaultHeader) + "1:0:Hello\\r\\nC:\\\\temp\n");
+}
+
+TEST_F(DataFileTest, ASaveWritesTheCurrentRectangleSettingsAndEveryTemplateInOrder) {
+    CKestrioDlg& dlg = Start();
+    sim.MoveWindow(sim.MainWindow(), 10, 20, 400, 80, true);
+    dlg.iconNotif = 0;
+    dlg.alphaDefault = 1;
+    dlg.alphaMouse = 2;
+    dlg.alphaActive = 300;
+    dlg.ctrl = 0;
+    dlg.shift = 1;
+    dlg.win = 1;
+    dlg.hotKey = {0, 0x74, 0xA26, 0x226, 0x4D, 0x646};
+    dlg.listAlpha = 7;
+    dlg.listHeight = -4;
+    dlg.texts[3][31] = u"blue last";
+    dlg.texts[2][1] = u"green";
+    dlg.texts[1][5] = u"red";
+    EXPECT_TRUE(dlg.SaveDataFile());
+    EXPECT_EQ(sim.files[kFileName],
+              "left:10, top:20, right:410, bottom:100\n"
+              "iconNotif:0\n"
+              "alphaDefault:1, alphaMouse:2 alphaActive:300\n"
+              "ctrl:0, shift:1, alt:0, win:1\n"
+              "hotKey:0, 74, A26, 226, 4D, 646\n"
+              "List:7, -4\n"
+              "textNum:32, 32, 32, 32\n"
+              "1:5:red\n"
+              "2:1:green\n"
+              "3:31:blue last\n");
+}
+
+TEST_F(DataFileTest, AFileIsReadBackIntoSettingsRectangleAndTemplates) {
+    sim.files[kFileName] =
+        "left:10, top:20, right:410, bottom:100\n"
+        "iconNotif:0\n"
+        "alphaDefault:1, alphaMouse:2 alphaActive:300\n"
+        "ctrl:0, shift:1, alt:1, win:0\n"
+        "hotKey:A26, A28, A25, A27, B4D, B46\n"
+        "List:50, -3\n"
+        "textNum:0, 300, 16, 16\n"
+        "1:255:last red\n"
+        "3:15:blue\n";
+    CKestrioDlg& dlg = Start();
+    EXPECT_TRUE(sim.messageBoxes.empty());
+    EXPECT_EQ(dlg.windowRect, (Rect{10, 20, 410, 100}));
+    EXPECT_EQ(sim.Window(sim.MainWindow()).placement.normalPosition, (Rect{10, 20, 410, 100}));
+    EXPECT_EQ(dlg.iconNotif, 0);
+    EXPECT_EQ(dlg.alphaDefault, 1);
+    EXPECT_EQ(dlg.alphaMouse, 2);
+    EXPECT_EQ(dlg.alphaActive, 300);  // stored as read, no range test
+    EXPECT_EQ(dlg.ctrl, 0);
+    EXPECT_EQ(dlg.shift, 1);
+    EXPECT_EQ(dlg.alt, 1);
+    EXPECT_EQ(dlg.win, 0);
+    EXPECT_EQ(dlg.hotKey, kDefaultHotKeys);
+    EXPECT_EQ(dlg.listAlpha, 50);
+    EXPECT_EQ(dlg.listHeight, -3);
+    EXPECT_EQ(dlg.textNum, (std::array<int32_t, 4>{1, 256, 16, 16}));
+    EXPECT_EQ(dlg.texts[1].size(), 256u);
+    EXPECT_EQ(dlg.texts[1][255], u"last red");
+    EXPECT_EQ(dlg.texts[3][15], u"blue");
+}
+
+TEST_F(DataFileTest, ThreeCapacitiesLeaveTheStoresAndAnEntryBeyondThemEndsTheReading) {
+    sim.files[kFileName] = std::string(kDefaultHeader)
+                               .replace(std::string(kDefaultHeader).find("textNum"),
+                                        std::string::npos, "textNum:8, 8, 8\n") +
+                           "1:0:kept\n1:32:lost\n2:0:after\n";
+    CKestrioDlg& dlg = Start();
+    EXPECT_EQ(dlg.textNum, (std::array<int32_t, 4>{32, 32, 32, 32}));
+    EXPECT_EQ(dlg.texts[1].size(), 32u);
+    EXPECT_EQ(dlg.texts[1][0], u"kept");
+    EXPECT_EQ(dlg.texts[2][0], u"");
+}
+
+TEST_F(DataFileTest, GroupZeroIsReadAndGroupFourStoresNothing) {
+    sim.files[kFileName] = std::string(kDefaultHeader) + "0:3:zero\n2:1:two\n4:0:four\n3:0:never\n";
+    CKestrioDlg& dlg = Start();
+    EXPECT_EQ(dlg.texts[0][3], u"zero");
+    EXPECT_EQ(dlg.texts[0][0], u"Kestrio-1.1.21");
+    EXPECT_EQ(dlg.texts[2][1], u"two");
+    EXPECT_EQ(dlg.texts[3][0], u"");
+}
+
+TEST_F(DataFileTest, CrLfAndLfLineEndsReadTheSame) {
+    const std::string lf = std::string(kDefaultHeader) +
+                           "1:0:one\\r\\ntwo\n1:1:C:\\\\new\n2:0:last line without its end";
+    std::string crlf;
+    for (char c : lf) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    sim.files[kFileName] = crlf;
+    CKestrioDlg& dlg = Start();
+    sim::SimDesktop other;
+    other.files[kFileName] = lf;
+    CKestrioDlg& dlgLf = other.Start();
+    for (CKestrioDlg* d : {&dlg, &dlgLf}) {
+        EXPECT_EQ(d->texts[1][0], u"one\r\ntwo");
+        EXPECT_EQ(d->texts[1][1], u"C:\\new");
+        EXPECT_EQ(d->texts[2][0], u"last line without its end");
+        EXPECT_EQ(d->hotKey, kDefaultHotKeys);
+    }
+}
+
+TEST_F(DataFileTest, EscapedTextsComeBackUnchanged) {
+    const std::u16string texts[] = {
+        u"C:\\new",      u"a\r\nb",    u"trailing\\", u"\\n is not a break",
+        u"lone\nline\r", u"\\\\share", u" spaces ",
+    };
+    CKestrioDlg& dlg = Start();
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        dlg.texts[2][i] = texts[i];
+    }
+    dlg.SaveDataFile();
+    const std::string& file = sim.files[kFileName];
+    EXPECT_NE(file.find("2:0:C:\\\\new\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("2:1:a\\r\\nb\n"), std::string::npos) << file;
+    CKestrioDlg& again = Restart();
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(again.texts[2][i], texts[i]);
+    }
+}
+
+TEST_F(DataFileTest, CharactersOutsideTheCodePageComeBackAsItsDefaultCharacter) {
+    CKestrioDlg& dlg = Start();
+    dlg.texts[1][0] = u"café 日本";
+    dlg.SaveDataFile();
+    EXPECT_NE(sim.files[kFileName].find("1:0:caf\xE9 ??\n"), std::string::npos);
+    EXPECT_EQ(Restart().texts[1][0], u"café ??");
+}
+
+// An entry too long for its line keeps its beginning and the rest of the file stays
+// readable.
+TEST_F(DataFileTest, AnOverLongTemplateIsCutAndTheFollowingEntriesSurvive) {
+    CKestrioDlg& dlg = Start();
+    dlg.texts[1][0] = std::u16string(9000, u'é');
+    dlg.texts[1][1] = std::u16string(8190, u'x') + u"\\";  // the pair would end at byte 8192
+    dlg.texts[1][2] = u"after";
+    dlg.SaveDataFile();
+    CKestrioDlg& again = Restart();
+    EXPECT_EQ(again.texts[1][0], std::u16string(kEntryTextMaxBytes, u'é'));
+    EXPECT_EQ(again.texts[1][1], std::u16string(8190, u'x'));
+    EXPECT_EQ(again.texts[1][2], u"after");
+}
+
+TEST_F(DataFileTest, AnEntryEndingTheFileAfterItsSecondColonIsEmpty) {
+    sim.files[kFileName] = std::string(kDefaultHeader) + "1:0:first\n1:2:";
+    CKestrioDlg& dlg = Start();
+    EXPECT_EQ(dlg.texts[1][0], u"first");
+    EXPECT_EQ(dlg.texts[1][2], u"");
+}
+
+TEST_F(DataFileTest, AnEmptyFileOpensAndChangesNothing) {
+    sim.files[kFileName] = "";
+    CKestrioDlg& dlg = Start();
+    EXPECT_TRUE(sim.messageBoxes.empty());
+    EXPECT_EQ(dlg.windowRect, (Rect{624, 688, 1024, 768}));
+    EXPECT_EQ(dlg.hotKey, kDefaultHotKeys);
+}
+
+// A save that cannot be completed says so, and the file from before stays whole: neither
+// a refused open nor a full disk may leave a cut file behind.
+TEST_F(DataFileTest, AFailedSaveShowsTheMessageAndLeavesTheOldFile) {
+    const std::string old = std::string(kDefaultHeader) + "1:0:precious\n";
+    sim.files[kFileName] = old;
+    CKestrioDlg& dlg = Start();
+    dlg.texts[1][1] = u"new text";
+    dlg.alphaMouse = 77;
+
+    sim.failFileOpen = true;
+    EXPECT_FALSE(dlg.SaveDataFile());
+    EXPECT_EQ(sim.files[kFileName], old);
+    sim.failFileOpen = false;
+
+    sim.diskSpace = old.size() / 2;
+    EXPECT_FALSE(dlg.SaveDataFile());
+    EXPECT_EQ(sim.files[kFileName], old);
+
+    ASSERT_EQ(sim.messageBoxes.size(), 2u);
+    for (const auto& box : sim.messageBoxes) {
+        EXPECT_EQ(ToUtf8(box.text), kCanNotOpen);
+        EXPECT_EQ(box.caption, u"Kestrio");
+        EXPECT_EQ(box.owner, sim.MainWindow());
+    }
+    // Memory is untouched, and the next save with room writes it all.
+    EXPECT_EQ(dlg.alphaMouse, 77);
+    sim.diskSpace.reset();
+    EXPECT_TRUE(dlg.SaveDataFile());
+    EXPECT_NE(sim.files[kFileName].find("alphaMouse:77"), std::string::npos);
+    EXPECT_NE(sim.files[kFileName].find("1:1:new text\n"), std::string::npos);
+}
+
+TEST_F(DataFileTest, ShutDownWithAFullDiskShowsTheMessage) {
+    StartJoined();
+    sim.diskSpace = 5;
+    sim.Exit();
+    EXPECT_EQ(MessageTexts(), u"Can not open file <Kestrio.dat>|");
+    EXPECT_FALSE(sim.files.contains(kFileName));
+}
+
+}  // namespace
+}  // namespace kestrio

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# What the end-to-end tests share: the private X session, the program under test started
+# in a folder of its own, the clipboard as another program sees it, and checks.
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+
+KESTRIO=${KESTRIO:?KESTRIO names the program under test}
+CHECKS_FAILED=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    CHECKS_FAILED=$((CHECKS_FAILED + 1))
+}
+
+check_eq() {
+    local what=$1 want=$2 got=$3
+    if [ "$want" == "$got" ]; then
+        echo "ok: $what"
+    else
+        fail "$what: wanted [$(printf '%q' "$want")], got [$(printf '%q' "$got")]"
+    fi
+}
+
+# Waits for a check to hold, then records it.
+check_soon() {
+    local what=$1
+    shift
+    if wait_for 8 "$@"; then
+        echo "ok: $what"
+    else
+        fail "$what"
+    fi
+}
+
+finish() {
+    if ((CHECKS_FAILED > 0)); then
+        echo "$CHECKS_FAILED check(s) failed"
+        for log in "$XSESSION_DIR"/*/kestrio.log; do
+            [ -f "$log" ] && { echo "--- $log"; tail -n 40 "$log"; }
+        done
+        exit 1
+    fi
+    echo "all checks passed"
+}
+
+# A working folder for one instance of the program.
+new_folder() {
+    local dir="$XSESSION_DIR/$1"
+    mkdir -p "$dir"
+    echo "$dir"
+}
+
+# Starts the program in folder $1; sets KESTRIO_PID and KESTRIO_MAIN (its main window).
+start_kestrio() {
+    local dir=$1
+    (cd "$dir" && exec "$KESTRIO" 2>>"$dir/kestrio.log") &
+    KESTRIO_PID=$!
+    XSESSION_PIDS+=("$KESTRIO_PID")
+    KESTRIO_MAIN=""
+    wait_for 10 sh -c "xdotool search --pid $KESTRIO_PID --classname kestrio-main" ||
+        { fail "the main window of $dir did not appear"; return 1; }
+    KESTRIO_MAIN=$(xdotool search --pid "$KESTRIO_PID" --classname kestrio-main | head -n1)
+}
+
+# Sends SIGTERM and waits for the program to end; sets STOP_STATUS to its exit status.
+stop_kestrio() {
+    local pid=${1:-$KESTRIO_PID}
+    kill -TERM "$pid"
+    local deadline=$((SECONDS + 10))
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+        sleep 0.05
+    done
+    STOP_STATUS=0
+    wait "$pid" || STOP_STATUS=$?
+}
+
+# Another program's window that can hold the focus; sets OTHER_WINDOW.
+start_other() {
+    local geometry=${1:-300x60+40+40}
+    xmessage -geometry "$geometry" -name other -buttons okay:7 "another program" &
+    OTHER_PID=$!
+    XSESSION_PIDS+=("$OTHER_PID")
+    wait_for 10 sh -c "xdotool search --classname other" || { fail "xmessage did not start"; return 1; }
+    OTHER_WINDOW=$(xdotool search --classname other | head -n1)
+}
+
+focus_other() {
+    xdotool windowactivate --sync "$OTHER_WINDOW" >/dev/null 2>&1 || true
+    wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $OTHER_WINDOW ]"
+}
+
+clip_get() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
+clip_set() { printf '%s' "$1" | xclip -selection clipboard -i; }
+clip_is() { [ "$(clip_get)" == "$1" ]; }
+
+# The text of the balloon on show, if any.
+balloon_text() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname kestrio-balloon 2>/dev/null); do
+        xprop -id "$w" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\(.*\)"$/\1/p'
+    done
+}
+
+# The main window's opacity as a byte, or "none".
+main_opacity() {
+    local value
+    value=$(xprop -id "$KESTRIO_MAIN" _NET_WM_WINDOW_OPACITY | sed -n 's/.* = //p')
+    if [ -z "$value" ]; then
+        echo none
+    else
+        echo $((value / 16843009))
+    fi
+}
+
+is_mapped() { xwininfo -id "$1" | grep -q "Map State: IsViewable"; }
