@@ -30,6 +30,8 @@ DataFileSettings SettingsOf(const CKestrioDlg& dlg) {
 
 }  // namespace
 
+// Texts cross into the file through the platform's 8-bit code page both ways (UTF-8 on
+// Linux), so the file is always read with the code page it was written with.
 bool CKestrioDlg::SaveDataFile() {
     windowPlacement = platform.GetWindowPlacement(m_hWnd);
 

@@ -295,6 +295,8 @@ ParsedDataFile ParseDataFile(std::string_view bytes, const DataFileSettings& cur
         last = scanner.Scan("%d:%d:", {&group, &index});
         if (last == 2 && group >= 0 && group < 4 && index >= 0 &&
             index < capacities[static_cast<size_t>(group)]) {
+            // At the end of the input the line is empty and so is the slot: nothing
+            // follows the second colon, so nothing of an earlier entry may stand in for it.
             std::string_view text = scanner.ReadLine(kEntryTextMaxBytes);
             // The text ends at a NUL byte, as a C string read would.
             const size_t nul = text.find('\0');

@@ -28,8 +28,7 @@ mv "$dir/Kestrio.dat.tmp" "$dir/Kestrio.dat"
 start_other
 start_kestrio "$dir" || finish
 focus_other
-check_soon "the window leaves the focus mode once another program has the focus" \
-    sh -c "[ \"\$(xprop -id $KESTRIO_MAIN _NET_WM_WINDOW_OPACITY)\" != '' ]"
+check_soon "the window leaves the focus mode once another program has the focus" main_is_translucent
 
 n=0
 for text in first second third; do

@@ -56,10 +56,16 @@ start_kestrio() {
     KESTRIO_PID=$!
     XSESSION_PIDS+=("$KESTRIO_PID")
     KESTRIO_MAIN=""
-    wait_for 10 sh -c "xdotool search --pid $KESTRIO_PID --classname kestrio-main" ||
+    wait_for 10 sh -c "xdotool search --all --pid $KESTRIO_PID --classname kestrio-main" ||
         { fail "the main window of $dir did not appear"; return 1; }
-    KESTRIO_MAIN=$(xdotool search --pid "$KESTRIO_PID" --classname kestrio-main | head -n1)
+    KESTRIO_MAIN=$(xdotool search --all --pid "$KESTRIO_PID" --classname kestrio-main | head -n1)
+    # Shown, and given the focus by the window manager as a new window is.
+    wait_for 10 is_mapped "$KESTRIO_MAIN" || { fail "the main window was not shown"; return 1; }
+    wait_for 3 sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]" || true
 }
+
+# The main window's opacity property is there: it has been in the mode none.
+main_is_translucent() { xprop -id "$KESTRIO_MAIN" _NET_WM_WINDOW_OPACITY | grep -q ' = '; }
 
 # Sends SIGTERM and waits for the program to end; sets STOP_STATUS to its exit status.
 stop_kestrio() {
@@ -112,3 +118,12 @@ main_opacity() {
 }
 
 is_mapped() { xwininfo -id "$1" | grep -q "Map State: IsViewable"; }
+
+opacity_is() { [ "$(main_opacity)" = "$1" ]; }
+
+# The screen point in the middle of the other program's button (xmessage's last child).
+other_button_point() {
+    xwininfo -tree -id "$OTHER_WINDOW" |
+        awk '$NF ~ /^\+[0-9]+\+[0-9]+$/ && $(NF-1) ~ /^[0-9]+x[0-9]+\+/ { size = $(NF-1); at = $NF }
+             END { split(size, s, /[x+]/); split(at, a, /\+/); print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2) }'
+}

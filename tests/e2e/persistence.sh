@@ -7,9 +7,11 @@ set +e
 
 dir=$(new_folder app)
 start_other
+# A text on the clipboard at start makes the history the current group.
+clip_set seed
 start_kestrio "$dir" || finish
 focus_other
-check_soon "out of the focus mode" sh -c "[ -n \"\$(xprop -id $KESTRIO_MAIN _NET_WM_WINDOW_OPACITY | grep =)\" ]"
+check_soon "out of the focus mode" main_is_translucent
 
 # The toggle-focus hot key brings the window forward with the focus in its edit control.
 xdotool key ctrl+shift+f
@@ -39,9 +41,10 @@ check_eq "the data file after exit" "$expected" "$(cat "$dir/Kestrio.dat")"
 check_eq "the data file ends with a line feed" "0a" "$(tail -c1 "$dir/Kestrio.dat" | od -An -tx1 | tr -d ' ')"
 
 # A restart reads it back.
+clip_set seed
 start_kestrio "$dir" || finish
 focus_other
-check_soon "out of the focus mode after the restart" sh -c "[ -n \"\$(xprop -id $KESTRIO_MAIN _NET_WM_WINDOW_OPACITY | grep =)\" ]"
+check_soon "out of the focus mode after the restart" main_is_translucent
 xdotool key ctrl+Right
 check_soon "the red template is back after the restart" clip_is $'hello\nC:\\new'
 stop_kestrio

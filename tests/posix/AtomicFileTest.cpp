@@ -166,13 +166,25 @@ TEST_F(AtomicFileTest, FullDiskLeavesOldFileAndReportsFailure) {
 }
 
 TEST_F(AtomicFileTest, UnwritableDirectoryLeavesOldFileAndReportsFailure) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    }
     ASSERT_TRUE(ReplaceFileAtomically(path, "old"));
-    ASSERT_EQ(::chmod(directory.c_str(), 0500), 0);
-    EXPECT_FALSE(ReplaceFileAtomically(path, "new"));
+    // Readable by everyone, writable by nobody but its owner.
+    ASSERT_EQ(::chmod(directory.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Permissions do not bind the superuser: save as an ordinary user instead.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        ::_exit(ReplaceFileAtomically(path, "new") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save was reported as done; 2: no user";
     EXPECT_EQ(ReadWholeFile(path), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Kestrio.dat"});
 }
 
 }  // namespace
