@@ -7,47 +7,8 @@
 namespace kestrio {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kRed = 0x9696FF;
-constexpr uint32_t kGreen = 0x96FF96;
-constexpr uint32_t kBlue = 0xFF9696;
-constexpr uint32_t kGrey = 0x969696;
-
 class BrowseTest : public KestrioTest {
 protected:
-    CKestrioDlg& StartElsewhere() {
-        CKestrioDlg& dlg = StartJoined();
-        WorkElsewhere();
-        return dlg;
-    }
-    void Copy(const std::u16string& text) {
-        sim.CopyText(text);
-        sim.Tick();
-    }
-    static std::u16string Numbered(int n) { return FromUtf8("text " + std::to_string(n)); }
-    // The user clicks into the window: it takes the focus.
-    void FocusWindow() {
-        sim.Activate(sim.MainWindow());
-        sim.Tick();
-        ASSERT_EQ(sim.Dlg().focusMode, 2);
-    }
-    uint32_t WindowColor() {
-        return sim.Dlg().OnCtlColor(sim.MainWindow(), CtlColor::Dlg).value_or(0);
-    }
-    // A menu entry chosen, as the popup menu delivers it.
-    void ChooseMenuEntry(uint32_t command) {
-        sim.SendMessage(sim.MainWindow(), Msg::Command, command, 0);
-    }
-    void PressHotKey(int32_t code) {
-        for (const auto& reg : sim.HotKeysOf(sim.MainWindow())) {
-            if (reg.id == code) {
-                sim.PressHotKey(reg.modifiers, reg.vk);
-                return;
-            }
-        }
-        ADD_FAILURE() << "hot key not registered: " << code;
-    }
-    size_t CountTraces(const std::string& needle) { return sim.TracesContaining(needle).size(); }
 };
 
 // Page Up goes one slot older and Page Down one newer, both wrapping at the ends of the

@@ -9,37 +9,8 @@
 namespace kestrio {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kRed = 0x9696FF;
-constexpr uint32_t kGrey = 0x969696;
-
 class CaptureTest : public KestrioTest {
 protected:
-    // Started, joined, and the user at work in another program (no focus mode).
-    CKestrioDlg& StartElsewhere() {
-        CKestrioDlg& dlg = StartJoined();
-        WorkElsewhere();
-        return dlg;
-    }
-    void Copy(const std::u16string& text) {
-        sim.CopyText(text);
-        sim.Tick();
-    }
-    // The colour the window's background is painted in.
-    uint32_t WindowColor() {
-        return sim.Dlg().OnCtlColor(sim.MainWindow(), CtlColor::Dlg).value_or(0);
-    }
-    size_t CountTraces(const std::string& needle) { return sim.TracesContaining(needle).size(); }
-    // Presses one of the program's hot keys by its code, as registered.
-    void PressHotKey(int32_t code) {
-        for (const auto& reg : sim.HotKeysOf(sim.MainWindow())) {
-            if (reg.id == code) {
-                sim.PressHotKey(reg.modifiers, reg.vk);
-                return;
-            }
-        }
-        ADD_FAILURE() << "hot key not registered: " << code;
-    }
 };
 
 TEST_F(CaptureTest, NewTextIsFiledShownAndAnnounced) {

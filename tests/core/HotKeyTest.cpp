@@ -50,10 +50,6 @@ protected:
         }
         return texts;
     }
-    void Copy(const std::u16string& text) {
-        sim.CopyText(text);
-        sim.Tick();
-    }
     // The settings dialog closed with Cancel: every hot key is unregistered and registered
     // again.
     void OpenAndCancelSettings() {

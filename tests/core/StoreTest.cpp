@@ -9,17 +9,6 @@ namespace {
 
 class StoreTest : public KestrioTest {
 protected:
-    // Started, joined, and the user at work in another program (no focus mode).
-    CKestrioDlg& StartElsewhere() {
-        CKestrioDlg& dlg = StartJoined();
-        WorkElsewhere();
-        return dlg;
-    }
-    void Copy(const std::u16string& text) {
-        sim.CopyText(text);
-        sim.Tick();
-    }
-    static std::u16string Numbered(int n) { return FromUtf8("text " + std::to_string(n)); }
 };
 
 TEST_F(StoreTest, RingAtCapacity32After40Captures) {

@@ -10,12 +10,6 @@ namespace {
 
 class ViewerChainTest : public KestrioTest {
 protected:
-    CKestrioDlg& StartElsewhere() {
-        CKestrioDlg& dlg = StartJoined();
-        WorkElsewhere();
-        return dlg;
-    }
-    size_t CountTraces(const std::string& needle) { return sim.TracesContaining(needle).size(); }
     size_t Reads() { return CountTraces(":GetTextFromClilpboard()\n"); }
     bool ProgramInChain() {
         const std::vector<WindowHandle> chain = sim.ChainOrder();

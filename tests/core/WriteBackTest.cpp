@@ -9,31 +9,6 @@ namespace {
 
 class WriteBackTest : public KestrioTest {
 protected:
-    CKestrioDlg& StartElsewhere() {
-        CKestrioDlg& dlg = StartJoined();
-        WorkElsewhere();
-        return dlg;
-    }
-    void Copy(const std::u16string& text) {
-        sim.CopyText(text);
-        sim.Tick();
-    }
-    static std::u16string Numbered(int n) { return FromUtf8("text " + std::to_string(n)); }
-    void FocusWindow() {
-        sim.Activate(sim.MainWindow());
-        sim.Tick();
-        ASSERT_EQ(sim.Dlg().focusMode, 2);
-    }
-    void PressHotKey(int32_t code) {
-        for (const auto& reg : sim.HotKeysOf(sim.MainWindow())) {
-            if (reg.id == code) {
-                sim.PressHotKey(reg.modifiers, reg.vk);
-                return;
-            }
-        }
-        ADD_FAILURE() << "hot key not registered: " << code;
-    }
-    size_t CountTraces(const std::string& needle) { return sim.TracesContaining(needle).size(); }
 };
 
 // Browsing by hot key from another program writes each entry; each write comes back as
