@@ -8,10 +8,17 @@
 namespace kestrio::x11 {
 
 bool IsProtocolTarget(std::string_view target) {
-    static constexpr std::string_view kProtocol[] = {
-        "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INSERT_SELECTION",
-        "INSERT_PROPERTY", "_QT_SELECTION", "_QT_CLIPBOARD_SENTINEL", "_QT_SELECTION_SENTINEL",
-        "CLIPBOARD_MANAGER"};
+    static constexpr std::string_view kProtocol[] = {"TARGETS",
+                                                     "TIMESTAMP",
+                                                     "MULTIPLE",
+                                                     "SAVE_TARGETS",
+                                                     "DELETE",
+                                                     "INSERT_SELECTION",
+                                                     "INSERT_PROPERTY",
+                                                     "_QT_SELECTION",
+                                                     "_QT_CLIPBOARD_SENTINEL",
+                                                     "_QT_SELECTION_SENTINEL",
+                                                     "CLIPBOARD_MANAGER"};
     return std::find(std::begin(kProtocol), std::end(kProtocol), target) != std::end(kProtocol);
 }
 

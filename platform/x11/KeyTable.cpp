@@ -20,33 +20,33 @@ struct KeyRow {
 // Letters and digits are added by the functions below (their rows would only repeat
 // the ASCII codes).
 constexpr std::array kKeys = {
-    KeyRow{0x08, 0xff08, false, "Backspace"},   // BackSpace
-    KeyRow{0x09, 0xff09, false, "Tab"},         // Tab
-    KeyRow{0x0C, 0xff0b, false, "Clear"},       // Clear
-    KeyRow{0x0D, 0xff0d, false, "Enter"},       // Return
-    KeyRow{0x13, 0xff13, false, "Pause"},       // Pause
-    KeyRow{0x14, 0xffe5, false, "Caps Lock"},   // Caps_Lock
-    KeyRow{0x1B, 0xff1b, false, "Esc"},         // Escape
-    KeyRow{0x20, 0x0020, false, "Space"},       // space
-    KeyRow{0x21, 0xff55, true, "Page Up"},      // Prior
-    KeyRow{0x22, 0xff56, true, "Page Down"},    // Next
-    KeyRow{0x23, 0xff57, true, "End"},          // End
-    KeyRow{0x24, 0xff50, true, "Home"},         // Home
-    KeyRow{0x25, 0xff51, true, "Left"},         // Left
-    KeyRow{0x26, 0xff52, true, "Up"},           // Up
-    KeyRow{0x27, 0xff53, true, "Right"},        // Right
-    KeyRow{0x28, 0xff54, true, "Down"},         // Down
-    KeyRow{0x29, 0xff60, false, "Select"},      // Select
-    KeyRow{0x2B, 0xff62, false, "Execute"},     // Execute
-    KeyRow{0x2C, 0xff61, true, "Print Screen"}, // Print
-    KeyRow{0x2D, 0xff63, true, "Insert"},       // Insert
-    KeyRow{0x2E, 0xffff, true, "Delete"},       // Delete
-    KeyRow{0x2F, 0xff6a, false, "Help"},        // Help
-    KeyRow{0x5B, 0xffeb, true, "Left Win"},     // Super_L
-    KeyRow{0x5C, 0xffec, true, "Right Win"},    // Super_R
-    KeyRow{0x5D, 0xff67, true, "Application"},  // Menu
-    KeyRow{0x5F, 0x1008ff2f, false, "Sleep"},   // XF86Sleep
-    KeyRow{0x60, 0xffb0, false, "Num 0"},       // KP_0 .. KP_9
+    KeyRow{0x08, 0xff08, false, "Backspace"},    // BackSpace
+    KeyRow{0x09, 0xff09, false, "Tab"},          // Tab
+    KeyRow{0x0C, 0xff0b, false, "Clear"},        // Clear
+    KeyRow{0x0D, 0xff0d, false, "Enter"},        // Return
+    KeyRow{0x13, 0xff13, false, "Pause"},        // Pause
+    KeyRow{0x14, 0xffe5, false, "Caps Lock"},    // Caps_Lock
+    KeyRow{0x1B, 0xff1b, false, "Esc"},          // Escape
+    KeyRow{0x20, 0x0020, false, "Space"},        // space
+    KeyRow{0x21, 0xff55, true, "Page Up"},       // Prior
+    KeyRow{0x22, 0xff56, true, "Page Down"},     // Next
+    KeyRow{0x23, 0xff57, true, "End"},           // End
+    KeyRow{0x24, 0xff50, true, "Home"},          // Home
+    KeyRow{0x25, 0xff51, true, "Left"},          // Left
+    KeyRow{0x26, 0xff52, true, "Up"},            // Up
+    KeyRow{0x27, 0xff53, true, "Right"},         // Right
+    KeyRow{0x28, 0xff54, true, "Down"},          // Down
+    KeyRow{0x29, 0xff60, false, "Select"},       // Select
+    KeyRow{0x2B, 0xff62, false, "Execute"},      // Execute
+    KeyRow{0x2C, 0xff61, true, "Print Screen"},  // Print
+    KeyRow{0x2D, 0xff63, true, "Insert"},        // Insert
+    KeyRow{0x2E, 0xffff, true, "Delete"},        // Delete
+    KeyRow{0x2F, 0xff6a, false, "Help"},         // Help
+    KeyRow{0x5B, 0xffeb, true, "Left Win"},      // Super_L
+    KeyRow{0x5C, 0xffec, true, "Right Win"},     // Super_R
+    KeyRow{0x5D, 0xff67, true, "Application"},   // Menu
+    KeyRow{0x5F, 0x1008ff2f, false, "Sleep"},    // XF86Sleep
+    KeyRow{0x60, 0xffb0, false, "Num 0"},        // KP_0 .. KP_9
     KeyRow{0x61, 0xffb1, false, "Num 1"},
     KeyRow{0x62, 0xffb2, false, "Num 2"},
     KeyRow{0x63, 0xffb3, false, "Num 3"},
@@ -56,14 +56,14 @@ constexpr std::array kKeys = {
     KeyRow{0x67, 0xffb7, false, "Num 7"},
     KeyRow{0x68, 0xffb8, false, "Num 8"},
     KeyRow{0x69, 0xffb9, false, "Num 9"},
-    KeyRow{0x6A, 0xffaa, false, "Num *"},       // KP_Multiply
-    KeyRow{0x6B, 0xffab, false, "Num +"},       // KP_Add
-    KeyRow{0x6C, 0xffac, false, "Separator"},   // KP_Separator
-    KeyRow{0x6D, 0xffad, false, "Num -"},       // KP_Subtract
-    KeyRow{0x6E, 0xffae, false, "Num Del"},     // KP_Decimal
-    KeyRow{0x6F, 0xffaf, true, "Num /"},        // KP_Divide
-    KeyRow{0x90, 0xff7f, true, "Num Lock"},     // Num_Lock
-    KeyRow{0x91, 0xff14, false, "Scroll Lock"}, // Scroll_Lock
+    KeyRow{0x6A, 0xffaa, false, "Num *"},        // KP_Multiply
+    KeyRow{0x6B, 0xffab, false, "Num +"},        // KP_Add
+    KeyRow{0x6C, 0xffac, false, "Separator"},    // KP_Separator
+    KeyRow{0x6D, 0xffad, false, "Num -"},        // KP_Subtract
+    KeyRow{0x6E, 0xffae, false, "Num Del"},      // KP_Decimal
+    KeyRow{0x6F, 0xffaf, true, "Num /"},         // KP_Divide
+    KeyRow{0x90, 0xff7f, true, "Num Lock"},      // Num_Lock
+    KeyRow{0x91, 0xff14, false, "Scroll Lock"},  // Scroll_Lock
     KeyRow{0xA6, 0x1008ff26, true, "Browser Back"},
     KeyRow{0xA7, 0x1008ff27, true, "Browser Forward"},
     KeyRow{0xA8, 0x1008ff29, true, "Browser Refresh"},
@@ -82,18 +82,18 @@ constexpr std::array kKeys = {
     KeyRow{0xB5, 0x1008ff32, true, "Media"},
     KeyRow{0xB6, 0x1008ff33, true, "App 1"},
     KeyRow{0xB7, 0x1008ff1d, true, "App 2"},
-    KeyRow{0xBA, 0x003b, false, ";"},           // semicolon
-    KeyRow{0xBB, 0x003d, false, "="},           // equal
-    KeyRow{0xBC, 0x002c, false, ","},           // comma
-    KeyRow{0xBD, 0x002d, false, "-"},           // minus
-    KeyRow{0xBE, 0x002e, false, "."},           // period
-    KeyRow{0xBF, 0x002f, false, "/"},           // slash
-    KeyRow{0xC0, 0x0060, false, "`"},           // grave
-    KeyRow{0xDB, 0x005b, false, "["},           // bracketleft
-    KeyRow{0xDC, 0x005c, false, "\\"},          // backslash
-    KeyRow{0xDD, 0x005d, false, "]"},           // bracketright
-    KeyRow{0xDE, 0x0027, false, "'"},           // apostrophe
-    KeyRow{0xE2, 0x003c, false, "<"},           // less (the key beside left Shift)
+    KeyRow{0xBA, 0x003b, false, ";"},   // semicolon
+    KeyRow{0xBB, 0x003d, false, "="},   // equal
+    KeyRow{0xBC, 0x002c, false, ","},   // comma
+    KeyRow{0xBD, 0x002d, false, "-"},   // minus
+    KeyRow{0xBE, 0x002e, false, "."},   // period
+    KeyRow{0xBF, 0x002f, false, "/"},   // slash
+    KeyRow{0xC0, 0x0060, false, "`"},   // grave
+    KeyRow{0xDB, 0x005b, false, "["},   // bracketleft
+    KeyRow{0xDC, 0x005c, false, "\\"},  // backslash
+    KeyRow{0xDD, 0x005d, false, "]"},   // bracketright
+    KeyRow{0xDE, 0x0027, false, "'"},   // apostrophe
+    KeyRow{0xE2, 0x003c, false, "<"},   // less (the key beside left Shift)
 };
 
 // Keysyms that stand for a virtual key without being its grab symbol: the keypad with

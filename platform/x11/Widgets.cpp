@@ -44,14 +44,14 @@ QIcon ProgramIcon() {
 
 uint32_t MouseButtonMessage(Qt::MouseButton button, bool press) {
     switch (button) {
-    case Qt::LeftButton:
-        return press ? Msg::LButtonDown : Msg::LButtonUp;
-    case Qt::RightButton:
-        return press ? Msg::RButtonDown : Msg::RButtonUp;
-    case Qt::MiddleButton:
-        return press ? kMButtonDown : kMButtonUp;
-    default:
-        return 0;
+        case Qt::LeftButton:
+            return press ? Msg::LButtonDown : Msg::LButtonUp;
+        case Qt::RightButton:
+            return press ? Msg::RButtonDown : Msg::RButtonUp;
+        case Qt::MiddleButton:
+            return press ? kMButtonDown : kMButtonUp;
+        default:
+            return 0;
     }
 }
 
@@ -76,8 +76,8 @@ uintptr_t MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifier
 }
 
 intptr_t MousePosition(QPoint point) {
-    return static_cast<intptr_t>(
-        MakeLong(static_cast<uint32_t>(point.x()) & 0xFFFF, static_cast<uint32_t>(point.y()) & 0xFFFF));
+    return static_cast<intptr_t>(MakeLong(static_cast<uint32_t>(point.x()) & 0xFFFF,
+                                          static_cast<uint32_t>(point.y()) & 0xFFFF));
 }
 
 // ---- TopWidget -----------------------------------------------------------------------------
@@ -188,7 +188,9 @@ ClientWidget::ClientWidget(X11Desktop& desktop, WindowRec& rec, QWidget* parent)
     setMouseTracking(true);
 }
 
-void ClientWidget::paintEvent(QPaintEvent*) { desktop.PaintBackground(rec, this); }
+void ClientWidget::paintEvent(QPaintEvent*) {
+    desktop.PaintBackground(rec, this);
+}
 
 void ClientWidget::Mouse(QMouseEvent* event, uint32_t message) {
     if (message == 0) {
@@ -211,7 +213,9 @@ void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     Mouse(event, MouseButtonMessage(event->button(), true));
 }
 
-void ClientWidget::mouseMoveEvent(QMouseEvent* event) { Mouse(event, Msg::MouseMove); }
+void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
+    Mouse(event, Msg::MouseMove);
+}
 
 // ---- HotKeyEdit ----------------------------------------------------------------------------
 
@@ -257,19 +261,19 @@ void HotKeyEdit::keyPressEvent(QKeyEvent* event) {
     }
     if (modifiers == Qt::NoModifier) {
         switch (event->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            event->ignore();
-            return;
-        case Qt::Key_Backspace:
-        case Qt::Key_Delete:
-            SetWord(0);
-            return;
-        default:
-            break;
+            case Qt::Key_Escape:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                event->ignore();
+                return;
+            case Qt::Key_Backspace:
+            case Qt::Key_Delete:
+                SetWord(0);
+                return;
+            default:
+                break;
         }
     }
     const std::optional<VkFromKeySym> key = VkOfKeySym(keysym);
@@ -295,18 +299,20 @@ void HotKeyEdit::keyPressEvent(QKeyEvent* event) {
 void HotKeyEdit::keyReleaseEvent(QKeyEvent* event) {
     // Letting go of the modifiers without a key leaves the word as it was.
     switch (event->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-        SetWord(word);
-        break;
-    default:
-        break;
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+            SetWord(word);
+            break;
+        default:
+            break;
     }
 }
 
-void HotKeyEdit::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+void HotKeyEdit::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+}
 
 // ---- Balloon -------------------------------------------------------------------------------
 
@@ -339,8 +345,8 @@ void Balloon::Show(const QString& text, QRect anchor, int timeoutMs) {
         anchor = QRect(area.right() - 1, area.bottom() - 1, 1, 1);
     }
     int x = anchor.center().x() - width() + 16;
-    int y = anchor.center().y() > area.center().y() ? anchor.top() - height() - 4
-                                                     : anchor.bottom() + 4;
+    int y =
+        anchor.center().y() > area.center().y() ? anchor.top() - height() - 4 : anchor.bottom() + 4;
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() - width() + 1));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height() + 1));
     move(x, y);
@@ -349,7 +355,9 @@ void Balloon::Show(const QString& text, QRect anchor, int timeoutMs) {
     timeout.start(timeoutMs);
 }
 
-void Balloon::mousePressEvent(QMouseEvent*) { hide(); }
+void Balloon::mousePressEvent(QMouseEvent*) {
+    hide();
+}
 
 void Balloon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -366,87 +374,96 @@ TrayIcon::TrayIcon(X11Desktop& desktop) : desktop(desktop) {
     desktop.SetWindowClass(&balloon, "balloon");
 }
 
-TrayIcon::~TrayIcon() { delete icon; }
+TrayIcon::~TrayIcon() {
+    delete icon;
+}
 
-bool TrayIcon::Shown() const { return added && icon && icon->isVisible(); }
+bool TrayIcon::Shown() const {
+    return added && icon && icon->isVisible();
+}
 
-QString TrayIcon::BalloonText() const { return balloon.isVisible() ? balloon.windowTitle() : QString(); }
+QString TrayIcon::BalloonText() const {
+    return balloon.isVisible() ? balloon.windowTitle() : QString();
+}
 
 bool TrayIcon::Apply(uint32_t operation, const NotifyIconData& data) {
     switch (operation) {
-    case Nim::Add: {
-        if (added) {
-            return false;
-        }
-        record = data;
-        icon = new QSystemTrayIcon(ProgramIcon());
-        icon->setToolTip(ToQString(record.szTip));
-        QObject::connect(icon, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-            uint32_t message = 0;
-            switch (reason) {
-            case QSystemTrayIcon::Trigger:
-                message = Msg::LButtonDown;
-                break;
-            case QSystemTrayIcon::Context:
-                message = Msg::RButtonDown;
-                break;
-            case QSystemTrayIcon::DoubleClick:
-                message = Msg::LButtonDblClk;
-                break;
-            case QSystemTrayIcon::MiddleClick:
-                message = 0x0207;
-                break;
-            default:
-                return;
+        case Nim::Add: {
+            if (added) {
+                return false;
             }
-            if (record.uFlags & Nif::Message || record.uCallbackMessage != 0) {
-                desktop.DeliverNative(record.hWnd, record.uCallbackMessage, record.uID, message);
-            }
-        });
-        icon->show();
-        added = true;
-        if (data.uFlags & Nif::Info) {
-            Apply(Nim::Modify, data);
-        }
-        return true;
-    }
-    case Nim::Modify: {
-        if (!added) {
-            return false;
-        }
-        if (data.uFlags & Nif::Tip) {
-            record.szTip = data.szTip;
+            record = data;
+            icon = new QSystemTrayIcon(ProgramIcon());
             icon->setToolTip(ToQString(record.szTip));
-        }
-        if (data.uFlags & Nif::Message) {
-            record.uCallbackMessage = data.uCallbackMessage;
-        }
-        if (data.uFlags & Nif::Info) {
-            record.szInfo = data.szInfo;
-            record.szInfoTitle = data.szInfoTitle;
-            record.uTimeout = data.uTimeout;
-            if (record.szInfo.empty()) {
-                balloon.hide();
-            } else {
-                // The shell keeps a balloon between 10 and 30 seconds.
-                const int timeout = static_cast<int>(std::clamp<uint32_t>(record.uTimeout, 10000, 30000));
-                balloon.Show(ToQString(record.szInfo), icon->geometry(), timeout);
+            QObject::connect(icon, &QSystemTrayIcon::activated,
+                             [this](QSystemTrayIcon::ActivationReason reason) {
+                                 uint32_t message = 0;
+                                 switch (reason) {
+                                     case QSystemTrayIcon::Trigger:
+                                         message = Msg::LButtonDown;
+                                         break;
+                                     case QSystemTrayIcon::Context:
+                                         message = Msg::RButtonDown;
+                                         break;
+                                     case QSystemTrayIcon::DoubleClick:
+                                         message = Msg::LButtonDblClk;
+                                         break;
+                                     case QSystemTrayIcon::MiddleClick:
+                                         message = 0x0207;
+                                         break;
+                                     default:
+                                         return;
+                                 }
+                                 if (record.uFlags & Nif::Message || record.uCallbackMessage != 0) {
+                                     desktop.DeliverNative(record.hWnd, record.uCallbackMessage,
+                                                           record.uID, message);
+                                 }
+                             });
+            icon->show();
+            added = true;
+            if (data.uFlags & Nif::Info) {
+                Apply(Nim::Modify, data);
             }
+            return true;
         }
-        return true;
-    }
-    case Nim::Delete:
-        if (!added) {
+        case Nim::Modify: {
+            if (!added) {
+                return false;
+            }
+            if (data.uFlags & Nif::Tip) {
+                record.szTip = data.szTip;
+                icon->setToolTip(ToQString(record.szTip));
+            }
+            if (data.uFlags & Nif::Message) {
+                record.uCallbackMessage = data.uCallbackMessage;
+            }
+            if (data.uFlags & Nif::Info) {
+                record.szInfo = data.szInfo;
+                record.szInfoTitle = data.szInfoTitle;
+                record.uTimeout = data.uTimeout;
+                if (record.szInfo.empty()) {
+                    balloon.hide();
+                } else {
+                    // The shell keeps a balloon between 10 and 30 seconds.
+                    const int timeout =
+                        static_cast<int>(std::clamp<uint32_t>(record.uTimeout, 10000, 30000));
+                    balloon.Show(ToQString(record.szInfo), icon->geometry(), timeout);
+                }
+            }
+            return true;
+        }
+        case Nim::Delete:
+            if (!added) {
+                return false;
+            }
+            balloon.hide();
+            icon->hide();
+            delete icon;
+            icon = nullptr;
+            added = false;
+            return true;
+        default:
             return false;
-        }
-        balloon.hide();
-        icon->hide();
-        delete icon;
-        icon = nullptr;
-        added = false;
-        return true;
-    default:
-        return false;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "X11Clipboard.h"
 
+#include <poll.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -20,9 +21,9 @@ constexpr size_t kIncrementalAbove = 256 * 1024;
 constexpr auto kTransferIdleLimit = std::chrono::seconds(5);
 
 std::string_view Bytes(const xcb_get_property_reply_t* reply) {
+    // The length xcb gives is in bytes, whatever the format.
     return {static_cast<const char*>(xcb_get_property_value(reply)),
-            static_cast<size_t>(xcb_get_property_value_length(reply)) *
-                (reply->format == 0 ? 1 : reply->format / 8)};
+            static_cast<size_t>(xcb_get_property_value_length(reply))};
 }
 
 }  // namespace
@@ -49,6 +50,13 @@ bool X11Clipboard::Open(bool readNow) {
     emptied = false;
     pendingText.reset();
     if (readNow) {
+        // Ask who owns the selection now: the change notification that keeps the owner
+        // known may still be on its way, and a read is rare enough to afford one question.
+        ReplyPtr<xcb_get_selection_owner_reply_t> current(xcb_get_selection_owner_reply(
+            x.conn, xcb_get_selection_owner(x.conn, x.atoms.clipboard), nullptr));
+        if (current) {
+            owner = current->owner;
+        }
         const auto deadline = Clock::now() + totalTimeout;
         if (!TakeSnapshot(deadline)) {
             return false;
@@ -79,8 +87,15 @@ bool X11Clipboard::Close() {
         // CurrentTime rather than the last event's time: an owner that took the selection
         // after that event would otherwise keep it, and the write would be lost.
         xcb_set_selection_owner(x.conn, x.window, x.atoms.clipboard, XCB_CURRENT_TIME);
-        x.Flush();
-        owner = x.window;
+        // One round trip: once the clipboard is closed the text is there for every other
+        // program, as on the other desktop, and we know that we got the selection.
+        ReplyPtr<xcb_get_selection_owner_reply_t> now(xcb_get_selection_owner_reply(
+            x.conn, xcb_get_selection_owner(x.conn, x.atoms.clipboard), nullptr));
+        owner = now ? now->owner : x.window;
+        if (owner != x.window) {
+            owning = false;
+            ownedText.reset();
+        }
     }
     open = false;
     emptied = false;
@@ -130,14 +145,14 @@ bool X11Clipboard::TakeSnapshot(Clock::time_point deadline) {
     std::string data;
     xcb_atom_t type = XCB_ATOM_NONE;
     switch (Convert(x.atoms.targets, data, type, deadline)) {
-    case Fetch::TimedOut:
-        return false;
-    case Fetch::Refused:
-        // An owner without TARGETS is asked for text directly.
-        snapshot.taken = true;
-        return true;
-    case Fetch::Ok:
-        break;
+        case Fetch::TimedOut:
+            return false;
+        case Fetch::Refused:
+            // An owner without TARGETS is asked for text directly.
+            snapshot.taken = true;
+            return true;
+        case Fetch::Ok:
+            break;
     }
     snapshot.taken = snapshot.targetsKnown = true;
     std::vector<xcb_atom_t> atoms(data.size() / sizeof(xcb_atom_t));
@@ -145,9 +160,8 @@ bool X11Clipboard::TakeSnapshot(Clock::time_point deadline) {
     x.PrefetchAtomNames(atoms);
     for (const xcb_atom_t atom : atoms) {
         const std::string name = x.AtomName(atom);
-        if (name.empty() ||
-            std::find(snapshot.targets.begin(), snapshot.targets.end(), name) !=
-                snapshot.targets.end()) {
+        if (name.empty() || std::find(snapshot.targets.begin(), snapshot.targets.end(), name) !=
+                                snapshot.targets.end()) {
             continue;
         }
         snapshot.targets.push_back(name);
@@ -155,9 +169,8 @@ bool X11Clipboard::TakeSnapshot(Clock::time_point deadline) {
     bool text = false;
     for (const std::string& target : snapshot.targets) {
         const uint32_t format = FormatNumberOfTarget(target);
-        if (format == 0 ||
-            std::find(snapshot.formats.begin(), snapshot.formats.end(), format) !=
-                snapshot.formats.end()) {
+        if (format == 0 || std::find(snapshot.formats.begin(), snapshot.formats.end(), format) !=
+                               snapshot.formats.end()) {
             continue;
         }
         if (format == Cf::Text) {
@@ -245,14 +258,13 @@ bool X11Clipboard::EnsureFiles(Clock::time_point deadline) {
     return true;
 }
 
-X11Clipboard::Fetch X11Clipboard::Convert(xcb_atom_t target, std::string& data,
-                                          xcb_atom_t& type, Clock::time_point deadline) {
+X11Clipboard::Fetch X11Clipboard::Convert(xcb_atom_t target, std::string& data, xcb_atom_t& type,
+                                          Clock::time_point deadline) {
     // A fresh property for each request, so that a late answer to an abandoned one
     // cannot be taken for this one.
     const xcb_atom_t property = x.atoms.selectionProperty[propertyIndex++ % 4];
     xcb_delete_property(x.conn, x.window, property);
-    xcb_convert_selection(x.conn, x.window, x.atoms.clipboard, target, property,
-                          XCB_CURRENT_TIME);
+    xcb_convert_selection(x.conn, x.window, x.atoms.clipboard, target, property, XCB_CURRENT_TIME);
     const xcb_window_t self = x.window;
     const xcb_atom_t clipboard = x.atoms.clipboard;
     EventPtr answer = x.WaitForEvent(
@@ -281,7 +293,8 @@ X11Clipboard::Fetch X11Clipboard::Convert(xcb_atom_t target, std::string& data,
     // The owner's own write of the property is no piece of the transfer below.
     x.DropQueued(isNewValue);
     ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        x.conn, xcb_get_property(x.conn, 1, self, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x3FFFFFFF),
+        x.conn,
+        xcb_get_property(x.conn, 1, self, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x3FFFFFFF),
         nullptr));
     if (!reply) {
         return Fetch::Refused;
@@ -295,7 +308,8 @@ X11Clipboard::Fetch X11Clipboard::Convert(xcb_atom_t target, std::string& data,
     // ask for the next; an empty piece ends it.
     data.clear();
     for (;;) {
-        EventPtr piece = x.WaitForEvent(isNewValue, std::min(deadline, Clock::now() + stallTimeout));
+        EventPtr piece =
+            x.WaitForEvent(isNewValue, std::min(deadline, Clock::now() + stallTimeout));
         if (!piece) {
             xcb_delete_property(x.conn, self, property);
             return Fetch::TimedOut;
@@ -425,8 +439,8 @@ bool X11Clipboard::SetData(uint32_t format, std::string block) {
 std::vector<xcb_atom_t> X11Clipboard::OfferedTargets() const {
     std::vector<xcb_atom_t> targets = {x.atoms.targets, x.atoms.timestamp};
     if (ownedText) {
-        targets.insert(targets.end(), {x.atoms.utf8String, x.atoms.textPlainUtf8,
-                                       XCB_ATOM_STRING, x.atoms.text});
+        targets.insert(targets.end(),
+                       {x.atoms.utf8String, x.atoms.textPlainUtf8, XCB_ATOM_STRING, x.atoms.text});
     }
     return targets;
 }
@@ -445,34 +459,24 @@ void X11Clipboard::Notify(const xcb_selection_request_event_t& request, xcb_atom
     x.Flush();
 }
 
-void X11Clipboard::Serve(const xcb_selection_request_event_t& request) {
-    // Obsolete requestors leave the property out and mean the target's name.
-    const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
-    if (!owning || request.owner != x.window || request.selection != x.atoms.clipboard) {
-        Notify(request, XCB_NONE);
-        return;
-    }
-    const xcb_atom_t target = request.target;
+bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property,
+                               bool incremental) {
     if (target == x.atoms.targets) {
         const std::vector<xcb_atom_t> targets = OfferedTargets();
-        xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                            XCB_ATOM_ATOM, 32, static_cast<uint32_t>(targets.size()),
-                            targets.data());
-        Notify(request, property);
-        return;
+        xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(targets.size()), targets.data());
+        return true;
     }
     if (target == x.atoms.timestamp) {
-        xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                            XCB_ATOM_INTEGER, 32, 1, &ownedSince);
-        Notify(request, property);
-        return;
+        xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER,
+                            32, 1, &ownedSince);
+        return true;
+    }
+    if (!ownedText) {
+        return false;
     }
     std::string data;
     xcb_atom_t type = target;
-    if (!ownedText) {
-        Notify(request, XCB_NONE);
-        return;
-    }
     if (target == x.atoms.utf8String || target == x.atoms.textPlainUtf8 ||
         target == x.atoms.textPlain) {
         data = *ownedText;
@@ -482,24 +486,96 @@ void X11Clipboard::Serve(const xcb_selection_request_event_t& request) {
     } else if (target == XCB_ATOM_STRING) {
         data = Utf8ToLatin1(*ownedText);
     } else {
-        Notify(request, XCB_NONE);
-        return;
+        return false;
     }
     if (data.size() <= kIncrementalAbove) {
-        xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, request.requestor, property, type, 8,
+        xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
                             static_cast<uint32_t>(data.size()), data.data());
-        Notify(request, property);
-        return;
+        return true;
+    }
+    if (!incremental) {
+        return false;
     }
     // Too big for one request: announce the size, then send a piece each time the
     // requestor deletes the property.
     const uint32_t size = static_cast<uint32_t>(data.size());
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(x.conn, request.requestor, XCB_CW_EVENT_MASK, &mask);
-    xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                        x.atoms.incr, 32, 1, &size);
-    transfers.push_back({request.requestor, property, type, std::move(data), 0, Clock::now()});
+    xcb_change_window_attributes(x.conn, requestor, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, x.atoms.incr, 32, 1,
+                        &size);
+    transfers.push_back({requestor, property, type, std::move(data), 0, Clock::now()});
+    return true;
+}
+
+void X11Clipboard::Serve(const xcb_selection_request_event_t& request) {
+    // Obsolete requestors leave the property out and mean the target's name.
+    const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
+    if (!owning || request.owner != x.window || request.selection != x.atoms.clipboard) {
+        Notify(request, XCB_NONE);
+        return;
+    }
+    if (request.target != x.atoms.multiple) {
+        Notify(request, ConvertInto(request.requestor, request.target, property, true) ? property
+                                                                                       : XCB_NONE);
+        return;
+    }
+    // Several targets at once, as clipboard managers ask: the property lists pairs of a
+    // target and the property to put it in; a target we cannot give gets None.
+    ReplyPtr<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(x.conn,
+                               xcb_get_property(x.conn, 0, request.requestor, property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                               nullptr));
+    if (!reply || reply->format != 32 || request.property == XCB_NONE) {
+        Notify(request, XCB_NONE);
+        return;
+    }
+    const size_t count = static_cast<size_t>(xcb_get_property_value_length(reply.get())) / 4;
+    std::vector<xcb_atom_t> pairs(count);
+    std::memcpy(pairs.data(), xcb_get_property_value(reply.get()), count * 4);
+    for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
+        if (!ConvertInto(request.requestor, pairs[k], pairs[k + 1], false)) {
+            pairs[k + 1] = XCB_NONE;
+        }
+    }
+    xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, request.requestor, property, reply->type, 32,
+                        static_cast<uint32_t>(pairs.size()), pairs.data());
     Notify(request, property);
+}
+
+void X11Clipboard::HandOver(std::chrono::milliseconds limit) {
+    if (!owning || !ownedText) {
+        return;
+    }
+    // On this desktop a selection dies with its owner; a clipboard manager, where there
+    // is one, keeps the text when asked to.
+    const xcb_atom_t manager = x.Intern("CLIPBOARD_MANAGER");
+    const xcb_atom_t save = x.Intern("SAVE_TARGETS");
+    ReplyPtr<xcb_get_selection_owner_reply_t> keeper(
+        xcb_get_selection_owner_reply(x.conn, xcb_get_selection_owner(x.conn, manager), nullptr));
+    if (!keeper || keeper->owner == XCB_NONE) {
+        return;
+    }
+    const xcb_atom_t property = x.atoms.selectionProperty[propertyIndex++ % 4];
+    xcb_convert_selection(x.conn, x.window, manager, save, property, XCB_CURRENT_TIME);
+    x.Flush();
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline && !x.Broken()) {
+        x.ReadPending();
+        while (EventPtr event = x.TakeEvent()) {
+            const uint8_t type = event->response_type & 0x7F;
+            if (type == XCB_SELECTION_NOTIFY &&
+                reinterpret_cast<const xcb_selection_notify_event_t&>(*event).selection ==
+                    manager) {
+                return;
+            }
+            bool changed = false;
+            HandleEvent(*event, changed);
+        }
+        x.Flush();
+        pollfd fd{x.Fd(), POLLIN, 0};
+        poll(&fd, 1, 20);
+    }
 }
 
 bool X11Clipboard::ContinueTransfer(const xcb_property_notify_event_t& notify) {
@@ -550,29 +626,30 @@ bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& changed) 
         return true;
     }
     switch (type) {
-    case XCB_SELECTION_REQUEST:
-        Serve(reinterpret_cast<const xcb_selection_request_event_t&>(event));
-        return true;
-    case XCB_SELECTION_CLEAR: {
-        const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
-        if (clear.selection == x.atoms.clipboard && clear.owner == x.window) {
-            owning = false;
-            ownedText.reset();
+        case XCB_SELECTION_REQUEST:
+            Serve(reinterpret_cast<const xcb_selection_request_event_t&>(event));
+            return true;
+        case XCB_SELECTION_CLEAR: {
+            const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
+            if (clear.selection == x.atoms.clipboard && clear.owner == x.window) {
+                owning = false;
+                ownedText.reset();
+            }
+            return true;
         }
-        return true;
-    }
-    case XCB_SELECTION_NOTIFY:
-        // The answer to a request that was given up on.
-        return reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == x.window;
-    case XCB_PROPERTY_NOTIFY: {
-        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (notify.window == x.window) {
-            return true;  // what is left of an abandoned transfer
+        case XCB_SELECTION_NOTIFY:
+            // The answer to a request that was given up on.
+            return reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor ==
+                   x.window;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window == x.window) {
+                return true;  // what is left of an abandoned transfer
+            }
+            return ContinueTransfer(notify);
         }
-        return ContinueTransfer(notify);
-    }
-    default:
-        return false;
+        default:
+            return false;
     }
 }
 

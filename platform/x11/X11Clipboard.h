@@ -44,6 +44,10 @@ public:
     // `changed` becomes true when the selection got a new owner (ourselves included).
     bool HandleEvent(const xcb_generic_event_t& event, bool& changed);
 
+    // Offers the text the program owns to a clipboard manager, if one runs, so that it
+    // outlives the program; waits at most `limit` for the manager to take it.
+    void HandOver(std::chrono::milliseconds limit);
+
     bool IsOpen() const { return open; }
     bool Owning() const { return owning; }
     xcb_window_t Owner() const { return owner; }
@@ -52,12 +56,12 @@ public:
     // incremental transfer; and how long one read may take in all.
     std::chrono::milliseconds answerTimeout{250};
     std::chrono::milliseconds stallTimeout{250};
-    std::chrono::milliseconds totalTimeout{1500};
+    std::chrono::milliseconds totalTimeout{800};
 
 private:
     enum class Fetch { Ok, Refused, TimedOut };
     struct Block {
-        std::string text;                // CF_TEXT: UTF-8 with its terminating zero
+        std::string text;                   // CF_TEXT: UTF-8 with its terminating zero
         std::vector<std::u16string> files;  // CF_HDROP
     };
     struct Snapshot {
@@ -86,6 +90,9 @@ private:
     Fetch Convert(xcb_atom_t target, std::string& data, xcb_atom_t& type,
                   Clock::time_point deadline);
     void Serve(const xcb_selection_request_event_t& request);
+    // Puts one target into a property of the requestor; false when it cannot be given.
+    bool ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property,
+                     bool incremental);
     bool ContinueTransfer(const xcb_property_notify_event_t& notify);
     void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property);
     std::vector<xcb_atom_t> OfferedTargets() const;

@@ -3,6 +3,7 @@
 // tray, menus and message boxes in X11Shell.cpp.
 #include "X11Desktop.h"
 
+#include <qguiapplication_platform.h>
 #include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
-#include <qguiapplication_platform.h>
 
 #include <cstdio>
 #include <cstring>
@@ -115,16 +115,29 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
 }
 
 X11Desktop::~X11Desktop() {
+    destroying = true;
+    if (clipboard) {
+        clipboard->HandOver(std::chrono::milliseconds(1000));
+    }
     timers.clear();
+    controls.clear();
+    // Owned windows are Qt children of their owner's window and go with it.
+    std::vector<QPointer<QWidget>> tops;
     for (auto& [handle, rec] : windows) {
         if (rec->dialog && rec->dialog->m_hWnd == handle) {
             rec->dialog->m_hWnd = kNoWindow;
         }
-        delete rec->top;
-        rec->top = nullptr;
+        for (const auto& control : rec->controls) {
+            if (control->subclass && control->subclass->m_hWnd == control->handle) {
+                control->subclass->m_hWnd = kNoWindow;
+            }
+        }
+        tops.emplace_back(rec->top);
+    }
+    for (const QPointer<QWidget>& top : tops) {
+        delete top.data();
     }
     windows.clear();
-    controls.clear();
     tray.reset();
     keyboard.reset();
     clipboard.reset();
@@ -195,6 +208,9 @@ intptr_t X11Desktop::DefWindowProc(WindowHandle window, uint32_t message, uintpt
 }
 
 bool X11Desktop::FilterEvent(QObject* object, QEvent* event) {
+    if (destroying) {
+        return false;
+    }
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && qobject_cast<QMenu*>(object)) {
         // A key pressed in a menu reads as "pressed since the last query" afterwards, as
@@ -216,32 +232,32 @@ bool X11Desktop::FilterEvent(QObject* object, QEvent* event) {
         return false;
     }
     switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        uint32_t message = Msg::MouseMove;
-        if (type != QEvent::MouseMove) {
-            message = MouseButtonMessage(mouse->button(), type != QEvent::MouseButtonRelease);
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            uint32_t message = Msg::MouseMove;
+            if (type != QEvent::MouseMove) {
+                message = MouseButtonMessage(mouse->button(), type != QEvent::MouseButtonRelease);
+            }
+            if (message == 0) {
+                return false;
+            }
+            const QPoint at = widget->mapTo(control->widget, mouse->position().toPoint());
+            const bool pass = DeliverNative(control->handle, message,
+                                            MouseKeyFlags(mouse->buttons(), mouse->modifiers()),
+                                            MousePosition(at));
+            if (message == Msg::RButtonDown) {
+                rightPressTaken = !pass;
+            }
+            return !pass;
         }
-        if (message == 0) {
+        case QEvent::ContextMenu:
+            // The control's own menu comes with the right press the core kept for itself.
+            return rightPressTaken;
+        default:
             return false;
-        }
-        const QPoint at = widget->mapTo(control->widget, mouse->position().toPoint());
-        const bool pass = DeliverNative(control->handle, message,
-                                        MouseKeyFlags(mouse->buttons(), mouse->modifiers()),
-                                        MousePosition(at));
-        if (message == Msg::RButtonDown) {
-            rightPressTaken = !pass;
-        }
-        return !pass;
-    }
-    case QEvent::ContextMenu:
-        // The control's own menu comes with the right press the core kept for itself.
-        return rightPressTaken;
-    default:
-        return false;
     }
 }
 
@@ -290,7 +306,8 @@ bool X11Desktop::FilterKey(QWidget* widget, QEvent* event) {
     return false;
 }
 
-// ---- X events ------------------------------------------------------------------------------------
+// ---- X events
+// ------------------------------------------------------------------------------------
 
 void X11Desktop::ProcessXEvents() {
     x->ReadPending();
@@ -314,28 +331,29 @@ void X11Desktop::HandleXEvent(const xcb_generic_event_t& event) {
         return;
     }
     switch (type) {
-    case XCB_KEY_PRESS:
-        if (auto hotKey = keyboard->HandleKeyPress(reinterpret_cast<const xcb_key_press_event_t&>(event))) {
-            Deliver(hotKey->window, Msg::HotKey, static_cast<uintptr_t>(hotKey->id),
-                    static_cast<intptr_t>(MakeLong(hotKey->modifiers, hotKey->vk)));
+        case XCB_KEY_PRESS:
+            if (auto hotKey = keyboard->HandleKeyPress(
+                    reinterpret_cast<const xcb_key_press_event_t&>(event))) {
+                Deliver(hotKey->window, Msg::HotKey, static_cast<uintptr_t>(hotKey->id),
+                        static_cast<intptr_t>(MakeLong(hotKey->modifiers, hotKey->vk)));
+            }
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window == x->root && notify.atom == x->atoms.netActiveWindow) {
+                ReadActiveWindow();
+            } else if (notify.window == x->root && notify.atom == x->atoms.netSupportingWmCheck) {
+                hasWindowManager = notify.state == XCB_PROPERTY_NEW_VALUE;
+            }
+            break;
         }
-        break;
-    case XCB_PROPERTY_NOTIFY: {
-        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (notify.window == x->root && notify.atom == x->atoms.netActiveWindow) {
-            ReadActiveWindow();
-        } else if (notify.window == x->root && notify.atom == x->atoms.netSupportingWmCheck) {
-            hasWindowManager = notify.state == XCB_PROPERTY_NEW_VALUE;
+        case XCB_MAPPING_NOTIFY: {
+            auto notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+            keyboard->HandleMappingNotify(notify);
+            break;
         }
-        break;
-    }
-    case XCB_MAPPING_NOTIFY: {
-        auto notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
-        keyboard->HandleMappingNotify(notify);
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -345,7 +363,8 @@ void X11Desktop::ReadActiveWindow() {
         xcb_get_property(x->conn, 0, x->root, x->atoms.netActiveWindow, XCB_ATOM_WINDOW, 0, 1),
         nullptr));
     activeWindow = 0;
-    if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) >= 4) {
+    if (reply && reply->type == XCB_ATOM_WINDOW &&
+        xcb_get_property_value_length(reply.get()) >= 4) {
         std::memcpy(&activeWindow, xcb_get_property_value(reply.get()), sizeof activeWindow);
     }
     if (activeWindow == x->root) {
@@ -353,7 +372,8 @@ void X11Desktop::ReadActiveWindow() {
     }
 }
 
-// ---- Focus, input, screen ------------------------------------------------------------------------
+// ---- Focus, input, screen
+// ------------------------------------------------------------------------
 
 WindowHandle X11Desktop::GetForegroundWindow() {
     // Where the keyboard goes is the truth for the program's own windows; the window
@@ -454,22 +474,22 @@ int16_t X11Desktop::GetAsyncKeyState(uint32_t virtualKey) {
     EnsureInputState();
     bool down = false;
     switch (virtualKey) {
-    case 0x01:
-        down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_1;
-        break;
-    case 0x02:
-        down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_3;
-        break;
-    case 0x04:
-        down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_2;
-        break;
-    default:
-        for (const xcb_keycode_t keycode : keyboard->KeycodesOfVk(virtualKey)) {
-            if (keymap[keycode / 8] & (1u << (keycode % 8))) {
-                down = true;
+        case 0x01:
+            down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_1;
+            break;
+        case 0x02:
+            down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_3;
+            break;
+        case 0x04:
+            down = pointerMask & XCB_KEY_BUT_MASK_BUTTON_2;
+            break;
+        default:
+            for (const xcb_keycode_t keycode : keyboard->KeycodesOfVk(virtualKey)) {
+                if (keymap[keycode / 8] & (1u << (keycode % 8))) {
+                    down = true;
+                }
             }
-        }
-        break;
+            break;
     }
     const bool pressed = pressedSince.erase(virtualKey) > 0;
     return static_cast<int16_t>((down ? 0x8000 : 0) | (pressed ? 1 : 0));
@@ -482,27 +502,28 @@ Point X11Desktop::GetCursorPos() {
 
 int X11Desktop::GetSystemMetrics(int index) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect primary = screen ? screen->geometry() : QRect(0, 0, x->screen->width_in_pixels,
-                                                              x->screen->height_in_pixels);
+    const QRect primary =
+        screen ? screen->geometry()
+               : QRect(0, 0, x->screen->width_in_pixels, x->screen->height_in_pixels);
     const QRect all = screen ? screen->virtualGeometry() : primary;
     switch (index) {
-    case Sm::CxScreen:
-        return primary.width();
-    case Sm::CyScreen:
-        return primary.height();
-    case Sm::CxIcon:
-    case Sm::CyIcon:
-        return 32;
-    case Sm::XVirtualScreen:
-        return all.x();
-    case Sm::YVirtualScreen:
-        return all.y();
-    case Sm::CxVirtualScreen:
-        return all.width();
-    case Sm::CyVirtualScreen:
-        return all.height();
-    default:
-        return 0;
+        case Sm::CxScreen:
+            return primary.width();
+        case Sm::CyScreen:
+            return primary.height();
+        case Sm::CxIcon:
+        case Sm::CyIcon:
+            return 32;
+        case Sm::XVirtualScreen:
+            return all.x();
+        case Sm::YVirtualScreen:
+            return all.y();
+        case Sm::CxVirtualScreen:
+            return all.width();
+        case Sm::CyVirtualScreen:
+            return all.height();
+        default:
+            return 0;
     }
 }
 
@@ -531,7 +552,8 @@ void X11Desktop::SetCursor(Cursor shape) {
     }
 }
 
-// ---- Timers and hot keys ---------------------------------------------------------------------------
+// ---- Timers and hot keys
+// ---------------------------------------------------------------------------
 
 bool X11Desktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
     if (!FindWindow(window) && !FindControl(window)) {
@@ -555,21 +577,28 @@ bool X11Desktop::RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
     if (!FindWindow(window)) {
         return false;
     }
-    return keyboard->Register(window, id, modifiers & (Mod::Alt | Mod::Control | Mod::Shift | Mod::Win),
-                              virtualKey);
+    return keyboard->Register(
+        window, id, modifiers & (Mod::Alt | Mod::Control | Mod::Shift | Mod::Win), virtualKey);
 }
 
 bool X11Desktop::UnregisterHotKey(WindowHandle window, int id) {
     return keyboard->Unregister(window, id);
 }
 
-// ---- Text, time, files, traces -----------------------------------------------------------------------
+// ---- Text, time, files, traces
+// -----------------------------------------------------------------------
 
-std::string X11Desktop::WideCharToMultiByte(const std::u16string& text) { return ToUtf8(text); }
+std::string X11Desktop::WideCharToMultiByte(const std::u16string& text) {
+    return ToUtf8(text);
+}
 
-std::u16string X11Desktop::MultiByteToWideChar(const std::string& bytes) { return FromUtf8(bytes); }
+std::u16string X11Desktop::MultiByteToWideChar(const std::string& bytes) {
+    return FromUtf8(bytes);
+}
 
-TimeT X11Desktop::Now() { return static_cast<TimeT>(std::time(nullptr)); }
+TimeT X11Desktop::Now() {
+    return static_cast<TimeT>(std::time(nullptr));
+}
 
 std::optional<std::u16string> X11Desktop::FormatLocalTime(TimeT time, const char* pattern) {
     const std::time_t t = static_cast<std::time_t>(time);

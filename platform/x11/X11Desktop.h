@@ -10,11 +10,11 @@
 // of X window ids; other programs' windows are named by their X window id.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
-#include <QColor>
 
 #include <array>
 #include <cstdint>
@@ -266,6 +266,7 @@ private:
     std::vector<NativeContext*> nativeStack;
     bool rightPressTaken = false;
     bool settingText = false;
+    bool destroying = false;
 
     std::map<std::pair<WindowHandle, uintptr_t>, std::unique_ptr<QTimer>> timers;
     WindowHandle viewer = kNoWindow;

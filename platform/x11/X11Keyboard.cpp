@@ -42,8 +42,8 @@ X11Keyboard::~X11Keyboard() {
 
 void X11Keyboard::ReadModifierMapping() {
     numLockMask = 0;
-    ReplyPtr<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
-        x.conn, xcb_get_modifier_mapping(x.conn), nullptr));
+    ReplyPtr<xcb_get_modifier_mapping_reply_t> reply(
+        xcb_get_modifier_mapping_reply(x.conn, xcb_get_modifier_mapping(x.conn), nullptr));
     if (!reply) {
         return;
     }
@@ -129,6 +129,9 @@ bool X11Keyboard::Register(WindowHandle window, int id, uint32_t modifiers, uint
         return false;
     }
     for (const Registration& other : registrations) {
+        if (other.window == window && other.id == id) {
+            return false;  // the identifier is in use
+        }
         const bool sameKeystroke =
             other.xmods == r.xmods &&
             std::any_of(other.keycodes.begin(), other.keycodes.end(), [&](xcb_keycode_t k) {
@@ -146,9 +149,8 @@ bool X11Keyboard::Register(WindowHandle window, int id, uint32_t modifiers, uint
 }
 
 bool X11Keyboard::Unregister(WindowHandle window, int id) {
-    auto it = std::find_if(registrations.begin(), registrations.end(), [&](const Registration& r) {
-        return r.window == window && r.id == id;
-    });
+    auto it = std::find_if(registrations.begin(), registrations.end(),
+                           [&](const Registration& r) { return r.window == window && r.id == id; });
     if (it == registrations.end()) {
         return false;
     }
@@ -212,38 +214,38 @@ const std::vector<xcb_keycode_t>& X11Keyboard::KeycodesOfVk(uint32_t vk) {
     }
     std::vector<KeySym> keysyms;
     switch (vk) {
-    case Vk::Shift:
-        keysyms = {0xffe1, 0xffe2};  // Shift_L, Shift_R
-        break;
-    case Vk::Control:
-        keysyms = {0xffe3, 0xffe4};  // Control_L, Control_R
-        break;
-    case Vk::Menu:
-        keysyms = {0xffe9, 0xffea, 0xffe7, 0xffe8};  // Alt_L, Alt_R, Meta_L, Meta_R
-        break;
-    case 0xA0:
-        keysyms = {0xffe1};
-        break;
-    case 0xA1:
-        keysyms = {0xffe2};
-        break;
-    case 0xA2:
-        keysyms = {0xffe3};
-        break;
-    case 0xA3:
-        keysyms = {0xffe4};
-        break;
-    case 0xA4:
-        keysyms = {0xffe9};
-        break;
-    case 0xA5:
-        keysyms = {0xffea};
-        break;
-    default:
-        if (const auto keysym = KeySymOfVk(vk)) {
-            keysyms = {*keysym};
-        }
-        break;
+        case Vk::Shift:
+            keysyms = {0xffe1, 0xffe2};  // Shift_L, Shift_R
+            break;
+        case Vk::Control:
+            keysyms = {0xffe3, 0xffe4};  // Control_L, Control_R
+            break;
+        case Vk::Menu:
+            keysyms = {0xffe9, 0xffea, 0xffe7, 0xffe8};  // Alt_L, Alt_R, Meta_L, Meta_R
+            break;
+        case 0xA0:
+            keysyms = {0xffe1};
+            break;
+        case 0xA1:
+            keysyms = {0xffe2};
+            break;
+        case 0xA2:
+            keysyms = {0xffe3};
+            break;
+        case 0xA3:
+            keysyms = {0xffe4};
+            break;
+        case 0xA4:
+            keysyms = {0xffe9};
+            break;
+        case 0xA5:
+            keysyms = {0xffea};
+            break;
+        default:
+            if (const auto keysym = KeySymOfVk(vk)) {
+                keysyms = {*keysym};
+            }
+            break;
     }
     std::vector<xcb_keycode_t> keycodes;
     for (const KeySym keysym : keysyms) {

@@ -17,8 +17,8 @@ QString ToQString(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-constexpr uint32_t kMenuPopup = 0x0010;        // MF_POPUP
-constexpr uint32_t kMenuHilite = 0x0080;       // MF_HILITE
+constexpr uint32_t kMenuPopup = 0x0010;   // MF_POPUP
+constexpr uint32_t kMenuHilite = 0x0080;  // MF_HILITE
 constexpr uint32_t kMenuClosed = 0xFFFF;
 
 }  // namespace
@@ -45,25 +45,35 @@ bool X11Desktop::CloseClipboard() {
     return wasOpen;
 }
 
-bool X11Desktop::EmptyClipboard() { return clipboard->Empty(); }
+bool X11Desktop::EmptyClipboard() {
+    return clipboard->Empty();
+}
 
 bool X11Desktop::IsClipboardFormatAvailable(uint32_t format) {
     return clipboard->IsFormatAvailable(format);
 }
 
-ClipboardHandle X11Desktop::GetClipboardData(uint32_t format) { return clipboard->GetData(format); }
+ClipboardHandle X11Desktop::GetClipboardData(uint32_t format) {
+    return clipboard->GetData(format);
+}
 
-const char* X11Desktop::GlobalLock(ClipboardHandle handle) { return clipboard->Lock(handle); }
+const char* X11Desktop::GlobalLock(ClipboardHandle handle) {
+    return clipboard->Lock(handle);
+}
 
 void X11Desktop::GlobalUnlock(ClipboardHandle) {}
 
-uint32_t X11Desktop::DragQueryFileCount(ClipboardHandle drop) { return clipboard->FileCount(drop); }
+uint32_t X11Desktop::DragQueryFileCount(ClipboardHandle drop) {
+    return clipboard->FileCount(drop);
+}
 
 std::u16string X11Desktop::DragQueryFile(ClipboardHandle drop, uint32_t index, uint32_t capacity) {
     return clipboard->FileName(drop, index, capacity);
 }
 
-uint32_t X11Desktop::EnumClipboardFormats(uint32_t format) { return clipboard->NextFormat(format); }
+uint32_t X11Desktop::EnumClipboardFormats(uint32_t format) {
+    return clipboard->NextFormat(format);
+}
 
 bool X11Desktop::SetClipboardData(uint32_t format, std::string block) {
     return clipboard->SetData(format, std::move(block));
@@ -95,7 +105,8 @@ bool X11Desktop::Shell_NotifyIcon(uint32_t operation, const NotifyIconData& data
     return tray->Apply(operation, data);
 }
 
-bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint, WindowHandle owner) {
+bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
+                                WindowHandle owner) {
     if (!FindWindow(owner)) {
         return false;
     }
@@ -106,36 +117,38 @@ bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint, 
         menu.installEventFilter(bridge.get());
         for (const MenuItem& item : items.items) {
             switch (item.kind) {
-            case MenuItem::Kind::Separator:
-                menu.addSeparator();
-                break;
-            case MenuItem::Kind::String: {
-                QAction* action = menu.addAction(ToQString(item.text));
-                action->setData(QVariant::fromValue(item.command));
-                break;
-            }
-            case MenuItem::Kind::Popup: {
-                QMenu* sub = menu.addMenu(ToQString(item.text));
-                build(*sub, item.submenu);
-                break;
-            }
+                case MenuItem::Kind::Separator:
+                    menu.addSeparator();
+                    break;
+                case MenuItem::Kind::String: {
+                    QAction* action = menu.addAction(ToQString(item.text));
+                    action->setData(QVariant::fromValue(item.command));
+                    break;
+                }
+                case MenuItem::Kind::Popup: {
+                    QMenu* sub = menu.addMenu(ToQString(item.text));
+                    build(*sub, item.submenu);
+                    break;
+                }
             }
         }
-        QObject::connect(&menu, &QMenu::hovered, bridge.get(), [this, &menu, owner, menuHandle](QAction* action) {
-            uint32_t item = 0;
-            uint32_t menuFlags = kMenuHilite;
-            if (action->menu()) {
-                // A submenu is named by its position.
-                item = static_cast<uint32_t>(menu.actions().indexOf(action));
-                menuFlags |= kMenuPopup;
-            } else if (action->isSeparator()) {
-                return;
-            } else {
-                item = action->data().toUInt();
-            }
-            ++inputEpoch;
-            Deliver(owner, Msg::MenuSelect, MakeLong(item, menuFlags), static_cast<intptr_t>(menuHandle));
-        });
+        QObject::connect(&menu, &QMenu::hovered, bridge.get(),
+                         [this, &menu, owner, menuHandle](QAction* action) {
+                             uint32_t item = 0;
+                             uint32_t menuFlags = kMenuHilite;
+                             if (action->menu()) {
+                                 // A submenu is named by its position.
+                                 item = static_cast<uint32_t>(menu.actions().indexOf(action));
+                                 menuFlags |= kMenuPopup;
+                             } else if (action->isSeparator()) {
+                                 return;
+                             } else {
+                                 item = action->data().toUInt();
+                             }
+                             ++inputEpoch;
+                             Deliver(owner, Msg::MenuSelect, MakeLong(item, menuFlags),
+                                     static_cast<intptr_t>(menuHandle));
+                         });
     };
     build(root, popup);
     ++menusOpen;
@@ -154,7 +167,8 @@ int X11Desktop::MessageBox(WindowHandle owner, const std::u16string& text,
                            const std::u16string& caption, uint32_t) {
     WindowRec* ownerRec = FindWindow(owner);
     QWidget* parent = ownerRec && ownerRec->top->isVisible() ? ownerRec->top : nullptr;
-    QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok,
+                    parent);
     box.setTextFormat(Qt::PlainText);
     box.winId();
     SetWindowClass(&box, "message");

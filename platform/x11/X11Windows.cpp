@@ -1,5 +1,7 @@
 // The program's windows and dialogs, realised from the resource templates, and their
 // controls.
+#include <qguiapplication_platform.h>
+#include <xcb/shape.h>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,8 +17,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
-#include <qguiapplication_platform.h>
-#include <xcb/shape.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +33,9 @@ QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::u16string FromQString(const QString& text) { return text.toStdU16String(); }
+std::u16string FromQString(const QString& text) {
+    return text.toStdU16String();
+}
 
 // The other desktop rounds dialog units to the nearest pixel.
 int MulDiv(int value, int numerator, int denominator) {
@@ -57,9 +59,13 @@ QColor FromColorRef(uint32_t color) {
 
 }  // namespace
 
-int DialogUnitsToPixelsX(int units, int baseX) { return MulDiv(units, baseX, 4); }
+int DialogUnitsToPixelsX(int units, int baseX) {
+    return MulDiv(units, baseX, 4);
+}
 
-int DialogUnitsToPixelsY(int units, int baseY) { return MulDiv(units, baseY, 8); }
+int DialogUnitsToPixelsY(int units, int baseY) {
+    return MulDiv(units, baseY, 8);
+}
 
 QString EditDisplayText(const std::u16string& text) {
     QString shown = ToQString(text);
@@ -146,7 +152,8 @@ xcb_connection_t* X11Desktop::QtConnection() const {
 
 // ---- Building windows from templates ---------------------------------------------------------
 
-WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl, WindowHandle owner) {
+WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl,
+                                   WindowHandle owner) {
     auto made = std::make_unique<WindowRec>();
     WindowRec& rec = *made;
     rec.handle = nextHandle++;
@@ -155,18 +162,18 @@ WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl, 
     rec.owner = owner;
     rec.exStyle = tmpl.exStyle;
     switch (tmpl.id) {
-    case Res::MainDialog:
-        rec.role = "main";
-        break;
-    case Res::ListDialog:
-        rec.role = "list";
-        break;
-    case Res::SettingsDialog:
-        rec.role = "settings";
-        break;
-    default:
-        rec.role = "dialog-" + std::to_string(tmpl.id);
-        break;
+        case Res::MainDialog:
+            rec.role = "main";
+            break;
+        case Res::ListDialog:
+            rec.role = "list";
+            break;
+        case Res::SettingsDialog:
+            rec.role = "settings";
+            break;
+        default:
+            rec.role = "dialog-" + std::to_string(tmpl.id);
+            break;
     }
 
     // The template's font stands for the desktop's dialog font at the template's size;
@@ -177,8 +184,8 @@ WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl, 
     }
     rec.font = font;
     const QFontMetrics metrics(font);
-    const int alphabet =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     rec.baseX = std::max(1, (alphabet / 26 + 1) / 2);
     rec.baseY = std::max(1, metrics.height());
 
@@ -186,8 +193,8 @@ WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl, 
     rec.border = (tmpl.style & Style::ThickFrame) && !caption ? 3 : 0;
     Qt::WindowFlags flags;
     if (caption) {
-        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                Qt::WindowSystemMenuHint;
+        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
     } else {
         flags = Qt::Tool | Qt::FramelessWindowHint;
     }
@@ -214,7 +221,8 @@ WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl, 
         at = area.center() - QPoint(width / 2, height / 2);
     }
     rec.top->setGeometry(QRect(at, QSize(width, height)));
-    rec.client->setGeometry(rec.border, rec.border, width - 2 * rec.border, height - 2 * rec.border);
+    rec.client->setGeometry(rec.border, rec.border, width - 2 * rec.border,
+                            height - 2 * rec.border);
 
     for (const ControlTemplate& control : tmpl.controls) {
         CreateControl(rec, control);
@@ -261,89 +269,94 @@ void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
                 static_cast<intptr_t>(handle));
     };
     switch (ct.kind) {
-    case ControlKind::Edit:
-        if (ct.style & Style::EsMultiline) {
-            auto* edit = new QPlainTextEdit(rec.client);
-            edit->setLineWrapMode((ct.style & Style::EsAutoHScroll) ? QPlainTextEdit::NoWrap
-                                                                    : QPlainTextEdit::WidgetWidth);
-            edit->setTabChangesFocus(true);
-            edit->setVerticalScrollBarPolicy((ct.style & Style::VScroll) ? Qt::ScrollBarAsNeeded
-                                                                         : Qt::ScrollBarAlwaysOff);
-            edit->setHorizontalScrollBarPolicy((ct.style & Style::HScroll) ? Qt::ScrollBarAsNeeded
-                                                                           : Qt::ScrollBarAlwaysOff);
-            if (!(ct.style & Style::Border)) {
-                edit->setFrameShape(QFrame::NoFrame);
-            }
-            // The change notification is for the user's edits only, never for the text
-            // the program sets.
-            QObject::connect(edit, &QPlainTextEdit::textChanged, bridge.get(), [this, command] {
-                if (!settingText) {
-                    command(Notify::EditChange);
+        case ControlKind::Edit:
+            if (ct.style & Style::EsMultiline) {
+                auto* edit = new QPlainTextEdit(rec.client);
+                edit->setLineWrapMode((ct.style & Style::EsAutoHScroll)
+                                          ? QPlainTextEdit::NoWrap
+                                          : QPlainTextEdit::WidgetWidth);
+                edit->setTabChangesFocus(true);
+                edit->setVerticalScrollBarPolicy(
+                    (ct.style & Style::VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+                edit->setHorizontalScrollBarPolicy(
+                    (ct.style & Style::HScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+                if (!(ct.style & Style::Border)) {
+                    edit->setFrameShape(QFrame::NoFrame);
                 }
-            });
-            edit->viewport()->installEventFilter(bridge.get());
-            widget = edit;
-        } else {
-            auto* edit = new QLineEdit(text, rec.client);
-            edit->setFrame(ct.style & Style::Border);
-            QObject::connect(edit, &QLineEdit::textEdited, bridge.get(),
-                             [command] { command(Notify::EditChange); });
-            widget = edit;
+                // The change notification is for the user's edits only, never for the text
+                // the program sets.
+                QObject::connect(edit, &QPlainTextEdit::textChanged, bridge.get(), [this, command] {
+                    if (!settingText) {
+                        command(Notify::EditChange);
+                    }
+                });
+                edit->viewport()->installEventFilter(bridge.get());
+                widget = edit;
+            } else {
+                auto* edit = new QLineEdit(text, rec.client);
+                edit->setFrame(ct.style & Style::Border);
+                QObject::connect(edit, &QLineEdit::textEdited, bridge.get(),
+                                 [command] { command(Notify::EditChange); });
+                widget = edit;
+            }
+            break;
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(rec.client);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setUniformItemSizes(true);
+            list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+            list->setVerticalScrollBarPolicy((ct.style & Style::VScroll) ? Qt::ScrollBarAsNeeded
+                                                                         : Qt::ScrollBarAlwaysOff);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            if (!(ct.style & Style::Border)) {
+                list->setFrameShape(QFrame::NoFrame);
+            }
+            list->viewport()->installEventFilter(bridge.get());
+            widget = list;
+            break;
         }
-        break;
-    case ControlKind::ListBox: {
-        auto* list = new QListWidget(rec.client);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setUniformItemSizes(true);
-        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-        list->setVerticalScrollBarPolicy((ct.style & Style::VScroll) ? Qt::ScrollBarAsNeeded
-                                                                     : Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        if (!(ct.style & Style::Border)) {
-            list->setFrameShape(QFrame::NoFrame);
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(text, rec.client);
+            button->setAutoDefault(false);
+            QObject::connect(button, &QPushButton::clicked, bridge.get(),
+                             [command] { command(Notify::ButtonClicked); });
+            widget = button;
+            break;
         }
-        list->viewport()->installEventFilter(bridge.get());
-        widget = list;
-        break;
-    }
-    case ControlKind::PushButton: {
-        auto* button = new QPushButton(text, rec.client);
-        button->setAutoDefault(false);
-        QObject::connect(button, &QPushButton::clicked, bridge.get(),
-                         [command] { command(Notify::ButtonClicked); });
-        widget = button;
-        break;
-    }
-    case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(text, rec.client);
-        // The box is ticked or cleared first, then the dialog hears of the click.
-        QObject::connect(box, &QCheckBox::clicked, bridge.get(),
-                         [command] { command(Notify::ButtonClicked); });
-        widget = box;
-        break;
-    }
-    case ControlKind::Static:
-        widget = new QLabel(text, rec.client);
-        break;
-    case ControlKind::GroupBox:
-        widget = new QGroupBox(text, rec.client);
-        break;
-    case ControlKind::Trackbar: {
-        auto* slider = new QSlider(Qt::Horizontal, rec.client);
-        slider->setRange(0, 100);
-        slider->setTickPosition((ct.style & Style::TbsNoTicks) ? QSlider::NoTicks : QSlider::TicksBelow);
-        widget = slider;
-        break;
-    }
-    case ControlKind::HotKey:
-        widget = new HotKeyEdit(
-            [this](uint32_t keycode) { return keyboard->KeySymOf(static_cast<xcb_keycode_t>(keycode), 0); },
-            rec.client);
-        break;
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(text, rec.client);
+            // The box is ticked or cleared first, then the dialog hears of the click.
+            QObject::connect(box, &QCheckBox::clicked, bridge.get(),
+                             [command] { command(Notify::ButtonClicked); });
+            widget = box;
+            break;
+        }
+        case ControlKind::Static:
+            widget = new QLabel(text, rec.client);
+            break;
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(text, rec.client);
+            break;
+        case ControlKind::Trackbar: {
+            auto* slider = new QSlider(Qt::Horizontal, rec.client);
+            slider->setRange(0, 100);
+            slider->setTickPosition((ct.style & Style::TbsNoTicks) ? QSlider::NoTicks
+                                                                   : QSlider::TicksBelow);
+            widget = slider;
+            break;
+        }
+        case ControlKind::HotKey:
+            widget = new HotKeyEdit(
+                [this](uint32_t keycode) {
+                    return keyboard->KeySymOf(static_cast<xcb_keycode_t>(keycode), 0);
+                },
+                rec.client);
+            break;
     }
     widget->setFont(rec.font);
-    widget->setGeometry(DialogUnitsToPixelsX(ct.x, rec.baseX), DialogUnitsToPixelsY(ct.y, rec.baseY),
-                        DialogUnitsToPixelsX(ct.cx, rec.baseX), DialogUnitsToPixelsY(ct.cy, rec.baseY));
+    widget->setGeometry(
+        DialogUnitsToPixelsX(ct.x, rec.baseX), DialogUnitsToPixelsY(ct.y, rec.baseY),
+        DialogUnitsToPixelsX(ct.cx, rec.baseX), DialogUnitsToPixelsY(ct.cy, rec.baseY));
     const bool focusable = (ct.style & Style::TabStop) && ct.kind != ControlKind::Static &&
                            ct.kind != ControlKind::GroupBox;
     if (!focusable) {
@@ -535,7 +548,8 @@ void X11Desktop::LayoutClient(WindowRec& rec, bool notify) {
 
 void X11Desktop::SetWindowRect(WindowRec& rec, const QRect& rect) {
     // X has no empty windows: a size of zero or less becomes one pixel.
-    const QRect wanted(rect.topLeft(), QSize(std::max(1, rect.width()), std::max(1, rect.height())));
+    const QRect wanted(rect.topLeft(),
+                       QSize(std::max(1, rect.width()), std::max(1, rect.height())));
     const bool framed = (rec.tmpl->style & Style::Caption) == Style::Caption;
     if (!framed) {
         rec.top->setGeometry(wanted);
@@ -580,7 +594,8 @@ bool X11Desktop::SetWindowPlacement(WindowHandle window, const WindowPlacement& 
     return true;
 }
 
-bool X11Desktop::MoveWindow(WindowHandle window, int x0, int y0, int width, int height, bool repaint) {
+bool X11Desktop::MoveWindow(WindowHandle window, int x0, int y0, int width, int height,
+                            bool repaint) {
     if (WindowRec* rec = FindWindow(window)) {
         SetWindowRect(*rec, QRect(x0, y0, width, height));
         return true;
@@ -629,18 +644,18 @@ bool X11Desktop::ShowWindow(WindowHandle window, int command) {
     }
     const bool was = rec->top->isVisible();
     switch (command) {
-    case Sw::Hide:
-        rec->top->hide();
-        break;
-    case Sw::ShowMinimized:
-        rec->top->showMinimized();
-        break;
-    case Sw::ShowNoActivate:
-        ShowTop(*rec, false);
-        break;
-    default:
-        ShowTop(*rec, true);
-        break;
+        case Sw::Hide:
+            rec->top->hide();
+            break;
+        case Sw::ShowMinimized:
+            rec->top->showMinimized();
+            break;
+        case Sw::ShowNoActivate:
+            ShowTop(*rec, false);
+            break;
+        default:
+            ShowTop(*rec, true);
+            break;
     }
     return was;
 }
@@ -724,7 +739,8 @@ std::u16string X11Desktop::GetWindowText(WindowHandle window) {
         }
         return EditTextFromDisplay(shown, control->setText);
     }
-    if (auto* line = qobject_cast<QLineEdit*>(control->widget); line && control->kind == ControlKind::Edit) {
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget);
+        line && control->kind == ControlKind::Edit) {
         return FromQString(line->text());
     }
     if (auto* label = qobject_cast<QLabel*>(control->widget)) {
@@ -752,8 +768,9 @@ void X11Desktop::ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t ad
 void X11Desktop::ApplyExStyle(WindowRec& rec, uint32_t before) {
     const uint32_t changed = before ^ rec.exStyle;
     if (changed & (ExStyle::ToolWindow | ExStyle::AppWindow)) {
-        const bool skip = ((rec.exStyle & ExStyle::ToolWindow) && !(rec.exStyle & ExStyle::AppWindow)) ||
-                          rec.owner != kNoWindow;
+        const bool skip =
+            ((rec.exStyle & ExStyle::ToolWindow) && !(rec.exStyle & ExStyle::AppWindow)) ||
+            rec.owner != kNoWindow;
         SetNetWmState(rec, x->atoms.netWmStateSkipTaskbar, skip);
         SetNetWmState(rec, x->atoms.netWmStateSkipPager, skip);
     }
@@ -794,7 +811,8 @@ void X11Desktop::SetNetWmState(WindowRec& rec, uint32_t atom, bool on) {
     char buffer[32] = {};
     std::memcpy(buffer, &message, sizeof message);
     xcb_send_event(x->conn, 0, x->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, buffer);
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   buffer);
     x->Flush();
 }
 
@@ -826,11 +844,13 @@ void X11Desktop::WriteNetWmState(WindowRec& rec) {
     xcb_flush(qt);
 }
 
+// The shape and the opacity go through the backend's own connection, so that its later
+// questions about them see them applied.
 void X11Desktop::SetInputTransparent(WindowRec& rec, bool transparent) {
     if (!x->hasShape) {
         return;
     }
-    xcb_connection_t* qt = QtConnection();
+    xcb_connection_t* qt = x->conn;
     const auto window = static_cast<xcb_window_t>(rec.top->winId());
     if (transparent) {
         // An empty input shape: the pointer falls through to whatever lies below.
@@ -843,7 +863,7 @@ void X11Desktop::SetInputTransparent(WindowRec& rec, bool transparent) {
 }
 
 void X11Desktop::SetOpacityProperty(WindowRec& rec) {
-    xcb_connection_t* qt = QtConnection();
+    xcb_connection_t* qt = x->conn;
     const auto window = static_cast<xcb_window_t>(rec.top->winId());
     if (rec.alpha) {
         const uint32_t value = static_cast<uint32_t>(*rec.alpha) * 0x01010101u;
@@ -887,7 +907,8 @@ void X11Desktop::SetTextProperty(QWidget* widget, const std::u16string& text) {
     xcb_flush(qt);
 }
 
-std::optional<QColor> X11Desktop::CtlColor(WindowRec& rec, WindowHandle control, kestrio::CtlColor type) {
+std::optional<QColor> X11Desktop::CtlColor(WindowRec& rec, WindowHandle control,
+                                           kestrio::CtlColor type) {
     if (!rec.dialog) {
         return std::nullopt;
     }
@@ -1008,7 +1029,9 @@ uint32_t X11Desktop::GetHotKey(WindowHandle control) {
 
 namespace {
 
-QListWidget* ListOf(ControlRec* c) { return c ? qobject_cast<QListWidget*>(c->widget) : nullptr; }
+QListWidget* ListOf(ControlRec* c) {
+    return c ? qobject_cast<QListWidget*>(c->widget) : nullptr;
+}
 
 }  // namespace
 

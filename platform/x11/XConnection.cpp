@@ -64,8 +64,8 @@ XConnection::XConnection(xcb_connection_t* conn, xcb_screen_t* screen)
     };
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const Name& name : names) {
-        cookies.push_back(xcb_intern_atom(conn, 0, static_cast<uint16_t>(strlen(name.text)),
-                                          name.text));
+        cookies.push_back(
+            xcb_intern_atom(conn, 0, static_cast<uint16_t>(strlen(name.text)), name.text));
     }
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(conn, &xcb_xfixes_id);
     xcb_xfixes_query_version_cookie_t xfixesVersion{};
@@ -96,12 +96,14 @@ XConnection::XConnection(xcb_connection_t* conn, xcb_screen_t* screen)
     xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, root, -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, mask, values);
     static const char kName[] = "kestrio-clipboard";
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
-                        8, sizeof kName - 1, kName);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof kName - 1, kName);
     xcb_flush(conn);
 }
 
-XConnection::~XConnection() { xcb_disconnect(conn); }
+XConnection::~XConnection() {
+    xcb_disconnect(conn);
+}
 
 void XConnection::Queue(xcb_generic_event_t* event) {
     if (const xcb_timestamp_t time = EventTime(*event, xfixesFirstEvent); time != 0) {
@@ -174,8 +176,7 @@ xcb_atom_t XConnection::Intern(const std::string& name) {
         return it->second;
     }
     ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()),
-        nullptr));
+        conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     if (atom != XCB_ATOM_NONE) {
         internedByName[name] = atom;
@@ -221,18 +222,18 @@ void XConnection::PrefetchAtomNames(const std::vector<xcb_atom_t>& atoms) {
 xcb_timestamp_t EventTime(const xcb_generic_event_t& event, uint8_t xfixesFirstEvent) {
     const uint8_t type = event.response_type & 0x7F;
     switch (type) {
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE:
-        return reinterpret_cast<const xcb_key_press_event_t&>(event).time;
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-        return reinterpret_cast<const xcb_button_press_event_t&>(event).time;
-    case XCB_PROPERTY_NOTIFY:
-        return reinterpret_cast<const xcb_property_notify_event_t&>(event).time;
-    case XCB_SELECTION_CLEAR:
-        return reinterpret_cast<const xcb_selection_clear_event_t&>(event).time;
-    default:
-        break;
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            return reinterpret_cast<const xcb_key_press_event_t&>(event).time;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+            return reinterpret_cast<const xcb_button_press_event_t&>(event).time;
+        case XCB_PROPERTY_NOTIFY:
+            return reinterpret_cast<const xcb_property_notify_event_t&>(event).time;
+        case XCB_SELECTION_CLEAR:
+            return reinterpret_cast<const xcb_selection_clear_event_t&>(event).time;
+        default:
+            break;
     }
     if (xfixesFirstEvent != 0 && type == xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         return reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event).timestamp;

@@ -1,10 +1,10 @@
 // The program's entry on the Linux desktop: the desktop services on Qt and xcb, the
 // signals that close the program as "Exit" does, then the program itself.
-#include <QApplication>
-#include <QSocketNotifier>
 #include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <QApplication>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>

@@ -33,14 +33,14 @@ TEST(KeyTable, ExtendedKeysAreMarkedAsTheStoredCodesExpect) {
         bool extended;
     };
     const Case cases[] = {
-        {0xff52, Vk::Up, true},       // Up: the default hot keys carry HOTKEYF_EXT (0xA26)
-        {0xff97, Vk::Up, false},      // KP_Up with Num Lock off is the keypad's key
-        {0x006d, 'M', false},         // m
-        {0x004d, 'M', false},         // M
-        {0xffbf, 0x71, false},        // F2
-        {0xffaf, 0x6F, true},         // KP_Divide
-        {0xff8d, 0x0D, true},         // KP_Enter
-        {0x003b, 0xBA, false},        // semicolon
+        {0xff52, Vk::Up, true},   // Up: the default hot keys carry HOTKEYF_EXT (0xA26)
+        {0xff97, Vk::Up, false},  // KP_Up with Num Lock off is the keypad's key
+        {0x006d, 'M', false},     // m
+        {0x004d, 'M', false},     // M
+        {0xffbf, 0x71, false},    // F2
+        {0xffaf, 0x6F, true},     // KP_Divide
+        {0xff8d, 0x0D, true},     // KP_Enter
+        {0x003b, 0xBA, false},    // semicolon
     };
     for (const Case& c : cases) {
         const std::optional<VkFromKeySym> key = VkOfKeySym(c.keysym);
@@ -96,8 +96,8 @@ TEST(ClipboardFormats, FileListsBecomeLocalPaths) {
 TEST(ClipboardFormats, Latin1BothWays) {
     EXPECT_EQ(Latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
     EXPECT_EQ(Utf8ToLatin1("caf\xC3\xA9"), "caf\xE9");
-    EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC 1"), "? 1");              // the euro sign
-    EXPECT_EQ(Utf8ToLatin1("\xF0\x9F\x98\x80!"), "?!");            // one character, one '?'
+    EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC 1"), "? 1");    // the euro sign
+    EXPECT_EQ(Utf8ToLatin1("\xF0\x9F\x98\x80!"), "?!");  // one character, one '?'
 }
 
 TEST(DialogUnits, RoundToTheNearestPixel) {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Idle cost of the desktop program: runs it under a private Xvfb (with openbox and trayer)
+# while another program has the focus and nothing happens, then prints the CPU time it
+# used per minute and its resident memory.
+#
+#   bench/idle.sh [path/to/kestrio] [seconds]     (defaults: build/kestrio, 60)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-$root/build/kestrio}")
+seconds=${2:-60}
+[ -x "$program" ] || { echo "no program at $program (run make first)" >&2; exit 1; }
+
+source "$root/tests/e2e/xsession.sh"
+start_xsession
+work="$XSESSION_DIR/work"
+mkdir -p "$work"
+
+xmessage -geometry 300x60+40+40 -name other "another program" &
+XSESSION_PIDS+=($!)
+(cd "$work" && exec "$program" 2>/dev/null) &
+pid=$!
+XSESSION_PIDS+=("$pid")
+wait_for 10 sh -c "xdotool search --all --pid $pid --classname kestrio-main" ||
+    { echo "the program did not start" >&2; exit 1; }
+sleep 1
+xdotool search --classname other windowactivate --sync >/dev/null 2>&1 || true
+xdotool mousemove 10 10
+sleep 2  # start-up and the first ticks are not idle time
+
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+before=$(cpu_ticks)
+start=$(date +%s.%N)
+sleep "$seconds"
+after=$(cpu_ticks)
+end=$(date +%s.%N)
+rss_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+
+awk -v used=$((after - before)) -v hz="$ticks_per_second" -v start="$start" -v end="$end" \
+    -v rss="$rss_kib" 'BEGIN {
+        elapsed = end - start
+        ms = used * 1000 / hz
+        printf "idle for %.1f s: %.0f ms of CPU, %.1f ms per minute (%.3f%% of one core)\n", elapsed, ms, ms * 60 / elapsed, ms / elapsed / 10
+        printf "resident memory: %.1f MiB\n", rss / 1024
+    }'

@@ -1,0 +1,36 @@
+# Removes what the last `cmake --install` of a build put in place, as listed in its
+# install_manifest.txt:  cmake -DMANIFEST=<build>/install_manifest.txt -P dist/uninstall.cmake
+# The manifest holds the installed paths without DESTDIR: set DESTDIR again to remove a
+# staged installation. Folders are left alone,
+# except the program's own folder (libexec/kestrio) once it is empty.
+if(NOT MANIFEST)
+  message(FATAL_ERROR "usage: cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake")
+endif()
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (was Kestrio installed from this build?)")
+endif()
+
+file(STRINGS "${MANIFEST}" files)
+set(folders "")
+foreach(file IN LISTS files)
+  set(file "$ENV{DESTDIR}${file}")
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing: ${file}")
+    file(REMOVE "${file}")
+  else()
+    message(STATUS "Already gone: ${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  get_filename_component(name "${folder}" NAME)
+  if(name STREQUAL "kestrio")
+    list(APPEND folders "${folder}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+foreach(folder IN LISTS folders)
+  file(GLOB left "${folder}/*")
+  if(NOT left)
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()
+file(REMOVE "${MANIFEST}")

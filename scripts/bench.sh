@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# Whole-process figures of Kestrio beside two other clipboard managers, CopyQ (event-driven,
+# Qt) and Parcellite (GTK), and beside a bare Qt 6 window with a tray icon (the memory floor).
+# Each runs alone under its own private Xvfb with openbox and trayer, one after the other,
+# and is measured from outside with /proc, /usr/bin/time, xdotool, xprop and xclip only.
+#
+#   scripts/bench.sh <build dir> [output folder]      (default output: <build dir>/bench)
+#
+# Prints a table and writes it, with the raw figures, to the output folder. The peers are
+# installed from Debian's packages here when missing; the program never depends on them.
+# Environment: BENCH_IDLE_SECONDS (default 60), BENCH_ONLY="kestrio copyq ..." (default all).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:?usage: scripts/bench.sh <build dir> [output folder]}")
+out=${2:-$build/bench}
+idle_seconds=${BENCH_IDLE_SECONDS:-60}
+subjects=${BENCH_ONLY:-kestrio copyq parcellite floor}
+capture_gap_ms=150
+kestrio=$build/kestrio
+[ -x "$kestrio" ] || { echo "no program at $kestrio (run make build first)" >&2; exit 1; }
+mkdir -p "$out"
+out=$(realpath "$out")
+
+source "$root/scripts/xsession.sh"
+xs_need_packages copyq parcellite time xvfb openbox trayer xdotool xclip x11-utils
+
+# ---- The floor program ---------------------------------------------------------------------------
+floor=$build/bench/floor/kestrio_floor
+if [ ! -x "$floor" ]; then
+    cmake -S "$root/bench/floor" -B "$build/bench-floor" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build/bench-floor" -j 2 >/dev/null
+    floor=$build/bench-floor/kestrio_floor
+fi
+
+# ---- Measuring from outside ----------------------------------------------------------------------
+now_ms() { local t=$EPOCHREALTIME; echo $((${t/./} / 1000)); }
+
+# A process and everything it started.
+tree() { echo "$1"; xs_descendants "$1"; }
+
+# CPU time of a process tree in nanoseconds. The per-thread run times are exact but lose
+# threads that ended; the per-process totals keep those but count in clock ticks. Both are
+# returned so that a phase can take the larger difference.
+cpu_ns() {
+    local sched=0 ticks=0 pid task run rest fields
+    for pid in $(tree "$1"); do
+        for task in /proc/"$pid"/task/*/schedstat; do
+            read -r run rest <"$task" 2>/dev/null && sched=$((sched + run))
+        done
+        fields=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) || continue
+        set -- $fields
+        ticks=$((ticks + ${12} + ${13} + ${14} + ${15}))
+    done
+    echo "$sched $((ticks * 1000000000 / $(getconf CLK_TCK)))"
+}
+# Milliseconds of CPU between two cpu_ns readings.
+cpu_ms_between() {
+    local s1 t1 s2 t2
+    read -r s1 t1 <<<"$1"
+    read -r s2 t2 <<<"$2"
+    local sched=$((s2 - s1)) ticks=$((t2 - t1))
+    awk -v a="$sched" -v b="$ticks" 'BEGIN { printf "%.1f", (b > a + 20e6 ? b : a) / 1e6 }'
+}
+
+# Resident memory of a process tree, in KiB.
+rss_kib() {
+    local total=0 pid value
+    for pid in $(tree "$1"); do
+        value=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || continue
+        total=$((total + ${value:-0}))
+    done
+    echo "$total"
+}
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+# The child that /usr/bin/time runs.
+program_of() {
+    local limit=$((SECONDS + 10)) child
+    while ((SECONDS < limit)); do
+        child=$(ps -o pid= --ppid "$1" | head -n1 | tr -d ' ')
+        [ -n "$child" ] && { echo "$child"; return 0; }
+        sleep 0.01
+    done
+    return 1
+}
+
+# Is a program's tray icon embedded and shown in trayer's panel?
+tray_icon_shown() {
+    local panel id
+    panel=$(xdotool search --classname '^panel$' 2>/dev/null | head -n1) || return 1
+    for id in $(xwininfo -tree -id "$panel" | awk '/^ {14}0x/ { print $1 }'); do
+        xwininfo -id "$id" | grep -q 'IsViewable' && return 0
+    done
+    return 1
+}
+kestrio_window_shown() {
+    local w
+    for w in $(xdotool search --all --pid "$1" --classname kestrio-main 2>/dev/null); do
+        xwininfo -id "$w" | grep -q 'IsViewable' && return 0
+    done
+    return 1
+}
+floor_window_shown() {
+    local w
+    for w in $(xdotool search --all --pid "$1" --name '^floor$' 2>/dev/null); do
+        xwininfo -id "$w" | grep -q 'IsViewable' && return 0
+    done
+    return 1
+}
+
+# Milliseconds until the command after the limit succeeds, polled every 10 ms; "-" if never.
+ms_until() {
+    local start=$1 limit=$2
+    shift 2
+    local deadline=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS >= deadline)) && { echo -; return 0; }
+        sleep 0.01
+    done
+    echo $(($(now_ms) - start))
+}
+
+# Puts a text on the clipboard the way a copying program does: xclip owns the selection
+# until the next text takes it (it ends then by itself).
+clip_set_file() {
+    xclip -quiet -selection clipboard -i "$1" >/dev/null 2>&1 &
+    XS_PIDS+=($!)
+}
+clip_set() {
+    printf '%s' "$1" >"$XS_DIR/clip.txt"
+    clip_set_file "$XS_DIR/clip.txt"
+}
+
+# Copies texts first..last, one every $capture_gap_ms milliseconds, each unique.
+copy_series() {
+    local first=$1 last=$2 i next
+    next=$(now_ms)
+    for ((i = first; i <= last; i++)); do
+        clip_set "bench capture $i of the series $$"
+        next=$((next + capture_gap_ms))
+        local wait=$((next - $(now_ms)))
+        ((wait > 0)) && sleep "$(awk -v ms="$wait" 'BEGIN { printf "%.3f", ms / 1000 }')"
+    done
+    # The last text gets the same time to be filed as the others.
+    sleep "$(awk -v ms="$capture_gap_ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
+}
+
+# ---- How many captures each program filed --------------------------------------------------------
+# Kestrio: holding Ctrl (the activation chord) shows a balloon naming the current entry, which
+# after a capture is the newest one: its serial counts the captures filed since start-up.
+filed_kestrio() {
+    xdotool keydown ctrl
+    local text="" limit=$((SECONDS + 5)) w
+    while [ -z "$text" ] && ((SECONDS < limit)); do
+        sleep 0.1
+        for w in $(xdotool search --onlyvisible --classname kestrio-balloon 2>/dev/null); do
+            text=$(xprop -id "$w" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\([0-9]*\) .*/\1/p')
+        done
+    done
+    xdotool keyup ctrl
+    echo $((10#${text:-0}))
+}
+filed_copyq() { copyq count 2>/dev/null || echo 0; }
+# Parcellite writes its history file on each change; each text stands in it twice.
+filed_parcellite() {
+    local file=$XDG_DATA_HOME/parcellite/history
+    [ -f "$file" ] || { echo 0; return; }
+    grep -a -o "bench capture [0-9]* of the series $$" "$file" | sort -u | wc -l
+}
+
+# ---- A 10 MB text (Kestrio) ----------------------------------------------------------------------
+# Samples the main thread's system call every millisecond: while the event loop waits it sits
+# in poll(2); any other state is work (a stall, from the user's side).
+sample_main_thread() {
+    local pid=$1 file=$2 call rest
+    exec {tick}<> <(:)
+    while [ -e "/proc/$pid" ]; do
+        read -r call rest <"/proc/$pid/task/$pid/syscall" 2>/dev/null || break
+        echo "$EPOCHREALTIME $call"
+        read -r -t 0.001 -u "$tick" || true
+    done >"$file"
+}
+
+big_text() {
+    local pid=$1 serial_before=$2 file=$XS_DIR/big.txt samples=$XS_DIR/samples.txt
+    # 10 MiB of numbered lines, about 60 characters each.
+    awk 'BEGIN { line = 0; size = 0; while (size < 10485760) { s = sprintf("%08d the quick brown fox jumps over the lazy dog, again and again", line++); print s; size += length(s) + 1 } }' |
+        head -c 10485760 >"$file"
+    sample_main_thread "$pid" "$samples" &
+    local sampler=$!
+    XS_PIDS+=("$sampler")
+    sleep 0.3
+    local start
+    start=$(now_ms)
+    echo "$EPOCHREALTIME copy" >"$XS_DIR/big-start"
+    clip_set_file "$file"
+    local want=$((serial_before + 1)) filed=-
+    local deadline=$((SECONDS + 60)) w text
+    while ((SECONDS < deadline)); do
+        for w in $(xdotool search --onlyvisible --classname kestrio-balloon 2>/dev/null); do
+            text=$(xprop -id "$w" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\([0-9]*\) .*/\1/p')
+            [ -n "$text" ] && ((10#$text == want)) && filed=$(($(now_ms) - start))
+        done
+        [ "$filed" != - ] && break
+        sleep 0.02
+    done
+    sleep 3
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    # Stalls: the gaps between two samples in poll(2) (7) or ppoll(2) (271). "Shown" is the
+    # end of the last gap longer than 20 ms, when the window's text has been laid out and
+    # painted and the program waits again.
+    awk -v start="$(cut -d' ' -f1 "$XS_DIR/big-start")" -v filed="$filed" '
+        $1 >= start {
+            if ($2 == 7 || $2 == 271) {
+                if (last != "") { gap = $1 - last; if (gap > longest) longest = gap; if (gap > 0.02) shown = $1 - start }
+                last = $1
+            }
+        }
+        END { printf "%s %.0f %.0f\n", filed, shown * 1000, longest * 1000 }' "$samples"
+}
+
+# ---- One program, from start to stop -------------------------------------------------------------
+declare -A result
+
+measure() {
+    local name=$1
+    echo "== $name" >&2
+    xs_start --tray
+    local home=$XS_DIR/home-$name
+    mkdir -p "$home/.config" "$home/.local/share" "$home/run"
+    chmod 700 "$home/run"
+    export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
+    # Each keeps up to 256 texts (Kestrio's largest history), so that memory after 256
+    # captures compares the same amount of history.
+    local command=() shown
+    case $name in
+        kestrio)
+            mkdir -p "$home/work"
+            printf 'textNum:256, 32, 32, 32\n' >"$home/work/Kestrio.dat"
+            command=("$kestrio") ;;
+        copyq)
+            mkdir -p "$XDG_CONFIG_HOME/copyq"
+            printf '[Options]\nmaxitems=256\n' >"$XDG_CONFIG_HOME/copyq/copyq.conf"
+            command=(copyq) ;;
+        parcellite)
+            mkdir -p "$XDG_CONFIG_HOME/parcellite"
+            printf '[rc]\nhistory_limit=256\nsave_history=true\n' >"$XDG_CONFIG_HOME/parcellite/parcelliterc"
+            command=(parcellite) ;;
+        floor) command=("$floor") ;;
+    esac
+
+    xs_spawn other xmessage -geometry 300x60+40+40 -name other "another program"
+    xs_wait_for 10 sh -c 'xdotool search --classname other'
+    xdotool mousemove 10 10
+
+    local start
+    start=$(now_ms)
+    (cd "$home/${name/kestrio/work}" 2>/dev/null || cd "$home"
+     exec /usr/bin/time -f '%M' -o "$XS_DIR/time-$name" "${command[@]}" >>"$XS_DIR/$name.log" 2>&1) &
+    local timer=$!
+    XS_PIDS+=("$timer")
+    local pid
+    pid=$(program_of "$timer")
+    case $name in
+        kestrio)
+            result[$name.window]=$(ms_until "$start" 20 kestrio_window_shown "$pid")
+            result[$name.tray]=$(ms_until "$start" 20 tray_icon_shown) ;;
+        floor)
+            result[$name.window]=$(ms_until "$start" 20 floor_window_shown "$pid")
+            result[$name.tray]=$(ms_until "$start" 20 tray_icon_shown) ;;
+        *)
+            result[$name.window]=-
+            result[$name.tray]=$(ms_until "$start" 20 tray_icon_shown) ;;
+    esac
+    sleep 3
+    result[$name.rss_start]=$(rss_kib "$pid")
+
+    # Idle: another program has the focus, the cursor is still and far from every window.
+    xdotool search --classname other windowactivate --sync >/dev/null 2>&1 || true
+    xdotool mousemove 10 10
+    sleep 2
+    local before after
+    before=$(cpu_ns "$pid")
+    sleep "$idle_seconds"
+    after=$(cpu_ns "$pid")
+    result[$name.idle]=$(awk -v ms="$(cpu_ms_between "$before" "$after")" -v s="$idle_seconds" \
+        'BEGIN { printf "%.1f", ms * 60 / s }')
+
+    if [ "$name" != floor ]; then
+        local count_before
+        count_before=$("filed_$name")
+        before=$(cpu_ns "$pid")
+        copy_series 1 100
+        after=$(cpu_ns "$pid")
+        result[$name.cpu100]=$(cpu_ms_between "$before" "$after")
+        sleep 1
+        result[$name.filed]=$(($("filed_$name") - count_before))
+        copy_series 101 256
+        sleep 1
+        result[$name.rss_256]=$(rss_kib "$pid")
+        if [ "$name" == kestrio ]; then
+            read -r result[$name.big_filed] result[$name.big_shown] result[$name.big_stall] \
+                <<<"$(big_text "$pid" "$(filed_kestrio)")"
+        fi
+    fi
+
+    kill -TERM "$pid"
+    wait "$timer" 2>/dev/null || true
+    result[$name.peak]=$(tail -n1 "$XS_DIR/time-$name" 2>/dev/null || echo 0)
+    cp "$XS_DIR/$name.log" "$out/$name.log" 2>/dev/null || true
+    xs_stop
+}
+
+for subject in $subjects; do
+    measure "$subject"
+done
+
+# ---- The table -----------------------------------------------------------------------------------
+value() { echo "${result[$1.$2]:--}"; }
+ratio() {
+    local a=$1 b=$2
+    awk -v a="$a" -v b="$b" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'
+}
+row() {
+    local label=$1 key=$2 unit=${3:-}
+    local k c p f
+    k=$(value kestrio "$key")
+    c=$(value copyq "$key")
+    p=$(value parcellite "$key")
+    f=$(value floor "$key")
+    if [ "$unit" == mib ]; then
+        for v in k c p f; do [ "${!v}" != - ] && printf -v "$v" '%s' "$(mib "${!v}")"; done
+    fi
+    printf '| %-38s | %9s | %9s | %10s | %9s | %8s | %10s |\n' "$label" "$k" "$c" "$p" "$f" \
+        "$(ratio "$k" "$c")" "$(ratio "$k" "$p")"
+}
+{
+    echo "Kestrio $(git -C "$root" describe --always --dirty 2>/dev/null || echo) beside $(copyq --version 2>/dev/null | head -n1 | sed 's/CopyQ Clipboard Manager/CopyQ/'), Parcellite $(dpkg-query -W -f='${Version}' parcellite) and a bare Qt $(dpkg-query -W -f='${Version}' libqt6core6 | cut -d+ -f1) window with a tray icon"
+    echo "$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n1), Linux $(uname -r); idle over ${idle_seconds} s; captures ${capture_gap_ms} ms apart"
+    echo
+    printf '| %-38s | %9s | %9s | %10s | %9s | %8s | %10s |\n' figure Kestrio CopyQ Parcellite "Qt floor" "K/CopyQ" "K/Parcell."
+    echo "|----------------------------------------|-----------|-----------|------------|-----------|----------|------------|"
+    row "idle CPU, ms per minute" idle
+    row "RSS after start, MiB" rss_start mib
+    row "RSS after 256 captures, MiB" rss_256 mib
+    row "peak RSS of one process, MiB" peak mib
+    row "CPU per 100 captures, ms" cpu100
+    row "captures filed, of 100" filed
+    row "start to main window mapped, ms" window
+    row "start to tray icon shown, ms" tray
+    row "10 MB text: filed after, ms" big_filed
+    row "10 MB text: shown after, ms" big_shown
+    row "10 MB text: longest event-loop stall, ms" big_stall
+    echo
+    echo "RSS and CPU are whole-process figures: the program and every process it started (CopyQ runs"
+    echo "a clipboard monitor process beside its server). Ratios are Kestrio's figure over the peer's."
+} | tee "$out/results.md"

@@ -1,0 +1,517 @@
+// One set of tests of the desktop services, run against the simulated desktop and against
+// the X11 desktop under Xvfb, so that the simulation the behaviour tests rely on cannot
+// drift from the real desktop.
+//
+// Each backend comes with a fixture that plays the rest of the desktop: another program
+// that copies and pastes, holds the clipboard, owns a window and takes a keystroke; and a
+// way to let the desktop deliver what is pending. The fixtures' traits are the one place
+// where the suite says what X11 cannot do that the simulation does.
+#include <gtest/gtest.h>
+#include <xcb/shape.h>
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "ClipboardFormats.h"
+#include "ForeignX11.h"
+#include "SimDesktop.h"
+#include "X11Desktop.h"
+#include "shell/Text.h"
+#include "shell/Wnd.h"
+
+namespace kestrio::conformance {
+namespace {
+
+// A window of the program that records every message it receives.
+class Recorder : public CDialog {
+public:
+    using CDialog::CDialog;
+    struct Message {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        received.push_back({message, wParam, lParam});
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    int Count(uint32_t message) const {
+        return static_cast<int>(
+            std::count_if(received.begin(), received.end(),
+                          [&](const Message& m) { return m.message == message; }));
+    }
+    std::optional<Message> Last(uint32_t message) const {
+        for (auto it = received.rbegin(); it != received.rend(); ++it) {
+            if (it->message == message) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    }
+    std::vector<Message> received;
+};
+
+constexpr ControlTemplate kTestControls[] = {
+    {1000, ControlKind::Edit, u"", 2, 2, 100, 30,
+     Style::Child | Style::Visible | Style::Border | Style::TabStop | Style::EsMultiline, 0},
+};
+const DialogTemplate kTestWindow = {
+    900,
+    0,
+    0,
+    120,
+    40,
+    Style::Popup | Style::Visible | Style::ThickFrame | Style::DsSetFont,
+    0,
+    u"",
+    u"MS UI Gothic",
+    9,
+    kTestControls};
+
+// ---- The simulated desktop ----------------------------------------------------------------
+
+struct SimBackend {
+    // What this desktop does that X11 does not.
+    static constexpr bool kViewerChain = true;  // foreign viewers, a next member, relinking
+    static constexpr bool kHolderBlocksWriting =
+        true;  // a program holding the clipboard blocks writes
+    static constexpr bool kSelectionTransfers = false;  // no owner answers in pieces
+
+    sim::SimDesktop desk;
+
+    bool Available() const { return true; }
+    Platform& P() { return desk; }
+    void CopyText(const std::u16string& text) { desk.CopyText(text); }
+    void CopyFiles(const std::vector<std::u16string>& paths) { desk.CopyFiles(paths); }
+    uint32_t CopyOtherFormat() {
+        desk.CopyFormats({49161});
+        return 49161;
+    }
+    void HoldClipboard() { desk.HoldClipboard(); }
+    void ReleaseClipboard() { desk.ReleaseClipboard(); }
+    void StallHalfway() {}
+    std::optional<std::u16string> Pasted() { return desk.ClipboardText(); }
+    bool WaitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 50 && !done(); ++i) {
+            desk.Advance(20);
+        }
+        return done();
+    }
+    void LetTimePass() { desk.Advance(300); }
+    void TakeHotKey(uint32_t modifiers, uint32_t vk) { desk.TakeHotKey(modifiers, vk); }
+    void PressHotKey(uint32_t modifiers, uint32_t vk) { desk.PressHotKey(modifiers, vk); }
+    WindowHandle ForeignWindow() { return desk.CreateForeignWindow("other"); }
+    void UserActivates(WindowHandle window) { desk.Activate(window); }
+    std::optional<uint8_t> Opacity(WindowHandle window) { return desk.Window(window).alpha; }
+    bool InputTransparent(WindowHandle window) {
+        return desk.Window(window).exStyle & ExStyle::Transparent;
+    }
+};
+
+// ---- The X11 desktop ------------------------------------------------------------------------
+
+struct X11Backend {
+    static constexpr bool kViewerChain = false;
+    // No program holds an X selection open: only reading waits for its owner.
+    static constexpr bool kHolderBlocksWriting = false;
+    static constexpr bool kSelectionTransfers = true;
+
+    std::unique_ptr<x11::X11Desktop> desk = qApp ? x11::X11Desktop::Create() : nullptr;
+    ForeignX11 other;
+
+    bool Available() const { return desk != nullptr && other.Connected(); }
+    Platform& P() { return *desk; }
+    void Pump() {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        desk->ProcessXEvents();
+    }
+    void CopyText(const std::u16string& text) {
+        other.Own({{"UTF8_STRING", ToUtf8(text)}, {"STRING", x11::Utf8ToLatin1(ToUtf8(text))}});
+    }
+    void CopyFiles(const std::vector<std::u16string>& paths) {
+        std::string list;
+        for (const std::u16string& path : paths) {
+            list += "file://";
+            for (const char c : ToUtf8(path)) {
+                if (c == ' ') {
+                    list += "%20";
+                } else {
+                    list += c;
+                }
+            }
+            list += "\r\n";
+        }
+        other.Own({{"text/uri-list", list}});
+    }
+    uint32_t CopyOtherFormat() {
+        other.Own({{"image/png", std::string(8, '\x5A')}});
+        return x11::FormatNumberOfTarget("image/png");
+    }
+    void HoldClipboard() { other.Own({{"UTF8_STRING", "held"}}, ForeignX11::Answer::Never); }
+    void ReleaseClipboard() { other.Own({{"UTF8_STRING", "released"}}); }
+    void StallHalfway() {
+        other.Own({{"UTF8_STRING", "halfway"}}, ForeignX11::Answer::StallHalfway);
+    }
+    std::optional<std::u16string> Pasted() {
+        const std::optional<std::string> bytes = other.Paste([this] { Pump(); });
+        if (!bytes) {
+            return std::nullopt;
+        }
+        return FromUtf8(*bytes);
+    }
+    bool WaitFor(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    void LetTimePass() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void TakeHotKey(uint32_t modifiers, uint32_t vk) {
+        other.GrabKey(x11::X11Keyboard::XModifiers(modifiers), *x11::KeySymOfVk(vk));
+    }
+    void PressHotKey(uint32_t modifiers, uint32_t vk) {
+        std::vector<uint32_t> held;
+        if (modifiers & Mod::Control) {
+            held.push_back(0xffe3);  // Control_L
+        }
+        if (modifiers & Mod::Alt) {
+            held.push_back(0xffe9);  // Alt_L
+        }
+        if (modifiers & Mod::Shift) {
+            held.push_back(0xffe1);  // Shift_L
+        }
+        other.Type(held, *x11::KeySymOfVk(vk));
+    }
+    WindowHandle ForeignWindow() { return other.NewWindow(); }
+    void UserActivates(WindowHandle window) { other.Activate(static_cast<xcb_window_t>(window)); }
+    std::optional<uint8_t> Opacity(WindowHandle window) {
+        xcb_connection_t* c = desk->Connection().conn;
+        x11::ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, desk->NativeWindow(window),
+                             desk->Connection().atoms.netWmWindowOpacity, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr));
+        if (!reply || xcb_get_property_value_length(reply.get()) != 4) {
+            return std::nullopt;
+        }
+        return static_cast<uint8_t>(*static_cast<uint32_t*>(xcb_get_property_value(reply.get())) /
+                                    0x01010101u);
+    }
+    bool InputTransparent(WindowHandle window) {
+        xcb_connection_t* c = desk->Connection().conn;
+        x11::ReplyPtr<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
+            c, xcb_shape_get_rectangles(c, desk->NativeWindow(window), XCB_SHAPE_SK_INPUT),
+            nullptr));
+        return reply && reply->rectangles_len == 0;
+    }
+};
+
+template <typename Backend>
+class PlatformConformance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend = std::make_unique<Backend>();
+        if (!backend->Available()) {
+            GTEST_SKIP() << "no X display";
+        }
+        window = std::make_unique<Recorder>(backend->P());
+        backend->P().CreateDialogWindow(*window, kTestWindow, kNoWindow);
+        ASSERT_NE(window->m_hWnd, kNoWindow);
+    }
+    void TearDown() override {
+        // The desktop goes before the window object that may still be bound to it.
+        backend.reset();
+        window.reset();
+    }
+
+    Platform& P() { return backend->P(); }
+    WindowHandle Win() { return window->m_hWnd; }
+
+    // The text the clipboard offers to a reader, or nothing when it offers none.
+    std::optional<std::u16string> ReadText() {
+        if (!P().OpenClipboard(Win())) {
+            ADD_FAILURE() << "the clipboard did not open";
+            return std::nullopt;
+        }
+        std::optional<std::u16string> text;
+        if (P().IsClipboardFormatAvailable(Cf::Text)) {
+            const ClipboardHandle handle = P().GetClipboardData(Cf::Text);
+            if (const char* bytes = handle ? P().GlobalLock(handle) : nullptr) {
+                text = P().MultiByteToWideChar(bytes);
+                P().GlobalUnlock(handle);
+            }
+        }
+        P().CloseClipboard();
+        return text;
+    }
+
+    bool WriteText(const std::u16string& text) {
+        if (!P().OpenClipboard(kNoWindow)) {
+            return false;
+        }
+        P().EmptyClipboard();
+        std::string block = P().WideCharToMultiByte(text);
+        block += '\0';
+        P().SetClipboardData(Cf::Text, block);
+        P().CloseClipboard();
+        return true;
+    }
+
+    std::vector<uint32_t> Formats() {
+        std::vector<uint32_t> formats;
+        if (P().OpenClipboard(Win())) {
+            for (uint32_t f = P().EnumClipboardFormats(0); f != 0 && formats.size() < 64;
+                 f = P().EnumClipboardFormats(f)) {
+                formats.push_back(f);
+            }
+            P().CloseClipboard();
+        }
+        return formats;
+    }
+
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Recorder> window;
+};
+
+using Backends = ::testing::Types<SimBackend, X11Backend>;
+class BackendNames {
+public:
+    template <typename T>
+    static std::string GetName(int) {
+        return std::is_same_v<T, SimBackend> ? "Sim" : "X11";
+    }
+};
+TYPED_TEST_SUITE(PlatformConformance, Backends, BackendNames);
+
+TYPED_TEST(PlatformConformance, ReadsTheTextAnotherProgramCopied) {
+    this->backend->CopyText(u"h\u00e9llo w\u00f6rld\r\nline two");
+    EXPECT_EQ(this->ReadText(), u"h\u00e9llo w\u00f6rld\r\nline two");
+    // Another reader's open of the same window is fine; the clipboard closes harmlessly twice.
+    EXPECT_TRUE(this->P().OpenClipboard(this->Win()));
+    EXPECT_TRUE(this->P().IsClipboardFormatAvailable(Cf::Text));
+    EXPECT_FALSE(this->P().IsClipboardFormatAvailable(Cf::HDrop));
+    this->P().CloseClipboard();
+    this->P().CloseClipboard();
+}
+
+TYPED_TEST(PlatformConformance, WritesTextThatOtherProgramsPaste) {
+    ASSERT_TRUE(this->WriteText(u"written \u00e0 la main"));
+    EXPECT_EQ(this->backend->Pasted(), u"written \u00e0 la main");
+    // The program reads its own text back the same.
+    EXPECT_EQ(this->ReadText(), u"written \u00e0 la main");
+    // An empty text is a text.
+    ASSERT_TRUE(this->WriteText(u""));
+    EXPECT_EQ(this->backend->Pasted(), u"");
+}
+
+TYPED_TEST(PlatformConformance, FileListsComeAsPathsCutToTheBuffer) {
+    this->backend->CopyFiles({u"/tmp/a b.txt", u"/home/user/notes"});
+    ASSERT_TRUE(this->P().OpenClipboard(this->Win()));
+    EXPECT_FALSE(this->P().IsClipboardFormatAvailable(Cf::Text));
+    ASSERT_TRUE(this->P().IsClipboardFormatAvailable(Cf::HDrop));
+    const ClipboardHandle drop = this->P().GetClipboardData(Cf::HDrop);
+    ASSERT_NE(drop, 0u);
+    EXPECT_EQ(this->P().DragQueryFileCount(drop), 2u);
+    EXPECT_EQ(this->P().DragQueryFile(drop, 0, 512), u"/tmp/a b.txt");
+    EXPECT_EQ(this->P().DragQueryFile(drop, 1, 512), u"/home/user/notes");
+    // A buffer of five characters holds four and the terminating zero.
+    EXPECT_EQ(this->P().DragQueryFile(drop, 1, 5), u"/hom");
+    this->P().CloseClipboard();
+}
+
+TYPED_TEST(PlatformConformance, ListsTheFormatsItCannotRead) {
+    const uint32_t other = this->backend->CopyOtherFormat();
+    const std::vector<uint32_t> formats = this->Formats();
+    EXPECT_NE(std::find(formats.begin(), formats.end(), other), formats.end());
+    EXPECT_EQ(std::find(formats.begin(), formats.end(), Cf::Text), formats.end());
+    EXPECT_EQ(this->ReadText(), std::nullopt);
+    // The same copy is listed under the same number again.
+    this->backend->CopyOtherFormat();
+    EXPECT_EQ(this->Formats(), formats);
+
+    this->backend->CopyText(u"text");
+    const std::vector<uint32_t> text = this->Formats();
+    EXPECT_NE(std::find(text.begin(), text.end(), Cf::Text), text.end());
+}
+
+TYPED_TEST(PlatformConformance, TellsTheViewerOfEveryChange) {
+    Recorder& w = *this->window;
+    // Joining: no next member here, and the current contents are announced at once.
+    EXPECT_EQ(this->P().SetClipboardViewer(this->Win()), kNoWindow);
+    EXPECT_EQ(w.Count(Msg::DrawClipboard), 1);
+
+    this->backend->CopyText(u"from another program");
+    EXPECT_TRUE(this->backend->WaitFor([&] { return w.Count(Msg::DrawClipboard) == 2; }));
+    // The program's own write comes back the same way.
+    ASSERT_TRUE(this->WriteText(u"from the program"));
+    EXPECT_TRUE(this->backend->WaitFor([&] { return w.Count(Msg::DrawClipboard) == 3; }));
+
+    // Leaving stops the notifications until the next join.
+    EXPECT_TRUE(this->P().ChangeClipboardChain(this->Win(), kNoWindow));
+    this->backend->CopyText(u"unheard");
+    this->backend->LetTimePass();
+    EXPECT_EQ(w.Count(Msg::DrawClipboard), 3);
+    EXPECT_EQ(w.Count(Msg::ChangeCbChain), 0);
+}
+
+TYPED_TEST(PlatformConformance, ViewerChainOfOtherPrograms) {
+    if constexpr (TypeParam::kViewerChain) {
+        sim::SimDesktop& desk = this->backend->desk;
+        const WindowHandle foreign = desk.AddForeignViewer();
+        EXPECT_EQ(this->P().SetClipboardViewer(this->Win()), foreign);
+        this->P().ChangeClipboardChain(this->Win(), foreign);
+        EXPECT_EQ(desk.ChainHead(), foreign);
+    } else {
+        // X has no chain: every program hears of the changes itself, so joining names no
+        // next member even while other programs watch the clipboard, and no window is
+        // ever told of another leaving.
+        this->backend->CopyText(u"watched");
+        EXPECT_EQ(this->P().SetClipboardViewer(this->Win()), kNoWindow);
+        EXPECT_TRUE(this->P().ChangeClipboardChain(this->Win(), kNoWindow));
+        EXPECT_FALSE(this->P().ChangeClipboardChain(this->Win(), kNoWindow));
+        this->backend->LetTimePass();
+        EXPECT_EQ(this->window->Count(Msg::ChangeCbChain), 0);
+    }
+}
+
+TYPED_TEST(PlatformConformance, AClipboardHeldElsewhereDoesNotOpenForReading) {
+    this->backend->HoldClipboard();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(this->P().OpenClipboard(this->Win()));
+    // The program never waits long on a clipboard it cannot have.
+    EXPECT_LT(clock.elapsed(), 900);
+    this->P().CloseClipboard();
+    EXPECT_EQ(this->P().OpenClipboard(kNoWindow), !TypeParam::kHolderBlocksWriting);
+    this->P().CloseClipboard();
+    this->backend->ReleaseClipboard();
+    EXPECT_TRUE(this->P().OpenClipboard(this->Win()));
+    this->P().CloseClipboard();
+}
+
+TYPED_TEST(PlatformConformance, AnOwnerThatStallsHalfwayCountsAsHeld) {
+    if constexpr (!TypeParam::kSelectionTransfers) {
+        GTEST_SKIP() << "the simulated clipboard hands its data over whole";
+    } else {
+        this->backend->StallHalfway();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(this->P().OpenClipboard(this->Win()));
+        EXPECT_LT(clock.elapsed(), 900);
+    }
+}
+
+TYPED_TEST(PlatformConformance, HotKeysAreRegisteredDeliveredAndRefused) {
+    Platform& p = this->P();
+    const uint32_t ctrlAlt = Mod::Control | Mod::Alt;
+    ASSERT_TRUE(p.RegisterHotKey(this->Win(), 0x64B, ctrlAlt, 'K'));
+    this->backend->PressHotKey(ctrlAlt, 'K');
+    ASSERT_TRUE(this->backend->WaitFor([&] { return this->window->Count(Msg::HotKey) == 1; }));
+    const auto hotKey = this->window->Last(Msg::HotKey);
+    EXPECT_EQ(hotKey->wParam, 0x64Bu);
+    EXPECT_EQ(static_cast<uint32_t>(hotKey->lParam), MakeLong(ctrlAlt, 'K'));
+
+    // The same keystroke again, under another identifier: taken by this program.
+    EXPECT_FALSE(p.RegisterHotKey(this->Win(), 0x64C, ctrlAlt, 'K'));
+    // A keystroke another program holds.
+    this->backend->TakeHotKey(ctrlAlt, 'J');
+    EXPECT_FALSE(p.RegisterHotKey(this->Win(), 0x64A, ctrlAlt, 'J'));
+    // Free again once unregistered; unregistering twice fails.
+    EXPECT_TRUE(p.UnregisterHotKey(this->Win(), 0x64B));
+    EXPECT_FALSE(p.UnregisterHotKey(this->Win(), 0x64B));
+    EXPECT_TRUE(p.RegisterHotKey(this->Win(), 0x64C, ctrlAlt, 'K'));
+}
+
+TYPED_TEST(PlatformConformance, PlacementIsKeptAndTheClientAreaFollows) {
+    Platform& p = this->P();
+    WindowPlacement placement = p.GetWindowPlacement(this->Win());
+    placement.normalPosition = {100, 120, 500, 220};
+    ASSERT_TRUE(p.SetWindowPlacement(this->Win(), placement));
+    EXPECT_EQ(p.GetWindowPlacement(this->Win()).normalPosition, (Rect{100, 120, 500, 220}));
+    const Rect client = p.GetClientRect(this->Win());
+    EXPECT_GT(client.Width(), 0);
+    EXPECT_LE(client.Width(), 400);
+    EXPECT_LE(client.Height(), 100);
+    // The window heard of its new size at once.
+    const auto size = this->window->Last(Msg::Size);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(
+        static_cast<uint32_t>(size->lParam),
+        MakeLong(static_cast<uint32_t>(client.Width()), static_cast<uint32_t>(client.Height())));
+}
+
+TYPED_TEST(PlatformConformance, OpacityAndInputTransparency) {
+    Platform& p = this->P();
+    const WindowHandle w = this->Win();
+    // Not layered yet: an opacity has no effect.
+    EXPECT_FALSE(p.SetLayeredWindowAttributes(w, 0, 77, Lwa::Alpha));
+    EXPECT_EQ(this->backend->Opacity(w), std::nullopt);
+    EXPECT_FALSE(this->backend->InputTransparent(w));
+
+    p.ModifyStyleEx(w, 0, ExStyle::Layered | ExStyle::Transparent);
+    EXPECT_TRUE(p.SetLayeredWindowAttributes(w, 0, 77, Lwa::Alpha));
+    EXPECT_EQ(this->backend->Opacity(w), 77);
+    EXPECT_TRUE(this->backend->InputTransparent(w));
+
+    // The window takes input again; the opacity stays.
+    p.ModifyStyleEx(w, ExStyle::Transparent, 0);
+    EXPECT_FALSE(this->backend->InputTransparent(w));
+    EXPECT_TRUE(p.SetLayeredWindowAttributes(w, 0, 255, Lwa::Alpha));
+    EXPECT_EQ(this->backend->Opacity(w), 255);
+}
+
+TYPED_TEST(PlatformConformance, ForegroundGoesToAndFromOtherPrograms) {
+    Platform& p = this->P();
+    const WindowHandle other = this->backend->ForeignWindow();
+    this->backend->UserActivates(other);
+    ASSERT_TRUE(this->backend->WaitFor([&] { return p.GetForegroundWindow() == other; }));
+    EXPECT_EQ(p.GetActiveWindow(), kNoWindow);
+    EXPECT_EQ(p.GetFocus(), kNoWindow);
+
+    // The program takes the foreground: its window is active and hears of it.
+    ASSERT_TRUE(p.SetForegroundWindow(this->Win()));
+    ASSERT_TRUE(this->backend->WaitFor([&] { return p.GetForegroundWindow() == this->Win(); }));
+    EXPECT_EQ(p.GetActiveWindow(), this->Win());
+    ASSERT_TRUE(this->window->Last(Msg::Activate));
+    EXPECT_NE(LoWord(this->window->Last(Msg::Activate)->wParam), Wa::Inactive);
+
+    // And hands it back to the other program's window.
+    ASSERT_TRUE(p.SetForegroundWindow(other));
+    ASSERT_TRUE(this->backend->WaitFor([&] { return p.GetForegroundWindow() == other; }));
+    EXPECT_TRUE(this->backend->WaitFor(
+        [&] { return LoWord(this->window->Last(Msg::Activate)->wParam) == Wa::Inactive; }));
+}
+
+}  // namespace
+}  // namespace kestrio::conformance
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The X11 tests need a display; without one they are skipped.
+    std::unique_ptr<QApplication> application;
+    if (xcb_connection_t* probe = xcb_connect(nullptr, nullptr)) {
+        const bool reachable = xcb_connection_has_error(probe) == 0;
+        xcb_disconnect(probe);
+        if (reachable) {
+            qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            application = std::make_unique<QApplication>(argc, argv);
+        }
+    }
+    return RUN_ALL_TESTS();
+}
