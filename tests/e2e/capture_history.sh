@@ -69,6 +69,14 @@ step ctrl+Right first              # the history keeps its cursor
 step ctrl+Left "blue zero"
 
 # Browsing writes entries back without filing them again: a text copied now is entry 4.
+# Hold Ctrl long enough for the tick to see the chord, release it, and wait until the
+# program has seen the release (the list window goes): a release noticed in the same tick
+# as the capture would take the capture's balloon down at once.
+xdotool keydown ctrl
+sleep 0.3
+xdotool keyup ctrl
+wait_for 5 sh -c "! xdotool search --onlyvisible --classname kestrio-list >/dev/null" ||
+    fail "the list window stays after Ctrl was released"
 clip_set fourth
 check_soon "a new text after browsing is entry 4" sh -c "xprop -id \$(xdotool search --onlyvisible --classname kestrio-balloon | head -n1) WM_NAME | grep -q '\"04 \['"
 
