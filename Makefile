@@ -3,8 +3,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build asan test run fuzz format clean
+.PHONY: all deps build asan test run fuzz format clean install uninstall demo bench
 
 all: build
 
@@ -37,3 +38,24 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+
+# Installs into $(PREFIX) (default /usr/local; PREFIX=~/.local needs no root), with
+# DESTDIR=<staging folder> for packaging. See cmake/Install.cmake for what goes where.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what the last `make install` from this build installed (give the same DESTDIR).
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P dist/uninstall.cmake
+
+# A recorded session on a private X display: $(BUILD)/demo/index.html. It runs a build that
+# writes its traces (without NDEBUG), kept apart in $(BUILD)/traced.
+demo: deps
+	cmake -S . -B $(BUILD)/traced $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
+	cmake --build $(BUILD)/traced -j $(JOBS) --target kestrio
+	scripts/demo.sh $(BUILD)/traced/kestrio $(BUILD)/demo
+
+# Kestrio beside CopyQ and Parcellite, each on its own private X display: $(BUILD)/bench.
+bench: build
+	scripts/bench.sh $(BUILD) $(BUILD)/bench

@@ -54,4 +54,4 @@ add_custom_target(uninstall
 # validated, the launcher run against a private X display, and the uninstall.
 add_test(NAME install_dist
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(install_dist PROPERTIES TIMEOUT 180 LABELS install RUN_SERIAL TRUE)
+set_tests_properties(install_dist PROPERTIES TIMEOUT 180 LABELS install)

@@ -2,7 +2,7 @@
 # Whole-process figures of Kestrio beside two other clipboard managers, CopyQ (event-driven,
 # Qt) and Parcellite (GTK), and beside a bare Qt 6 window with a tray icon (the memory floor).
 # Each runs alone under its own private Xvfb with openbox and trayer, one after the other,
-# and is measured from outside with /proc, /usr/bin/time, xdotool, xprop and xclip only.
+# and is measured from outside with /proc, xdotool, xwininfo, xprop and xclip only.
 #
 #   scripts/bench.sh <build dir> [output folder]      (default output: <build dir>/bench)
 #
@@ -22,7 +22,7 @@ mkdir -p "$out"
 out=$(realpath "$out")
 
 source "$root/scripts/xsession.sh"
-xs_need_packages copyq parcellite time xvfb openbox trayer xdotool xclip x11-utils
+xs_need_packages copyq parcellite xvfb openbox trayer xdotool xclip x11-utils
 
 # ---- The floor program ---------------------------------------------------------------------------
 floor=$build/bench/floor/kestrio_floor
@@ -42,14 +42,15 @@ tree() { echo "$1"; xs_descendants "$1"; }
 # threads that ended; the per-process totals keep those but count in clock ticks. Both are
 # returned so that a phase can take the larger difference.
 cpu_ns() {
-    local sched=0 ticks=0 pid task run rest fields
+    local sched=0 ticks=0 pid task run rest stat
     for pid in $(tree "$1"); do
         for task in /proc/"$pid"/task/*/schedstat; do
             read -r run rest <"$task" 2>/dev/null && sched=$((sched + run))
         done
-        fields=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) || continue
-        set -- $fields
-        ticks=$((ticks + ${12} + ${13} + ${14} + ${15}))
+        # Fields after the command's name, from the state on: utime, stime, cutime, cstime
+        # are the 12th to the 15th.
+        read -r -a stat <<<"$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null)" || continue
+        ((${#stat[@]} > 14)) && ticks=$((ticks + stat[11] + stat[12] + stat[13] + stat[14]))
     done
     echo "$sched $((ticks * 1000000000 / $(getconf CLK_TCK)))"
 }
@@ -62,37 +63,27 @@ cpu_ms_between() {
     awk -v a="$sched" -v b="$ticks" 'BEGIN { printf "%.1f", (b > a + 20e6 ? b : a) / 1e6 }'
 }
 
-# Resident memory of a process tree, in KiB.
+# Resident memory of a process tree in KiB: now (VmRSS) or at its highest (VmHWM).
 rss_kib() {
-    local total=0 pid value
+    local total=0 pid value field=${2:-VmRSS}
     for pid in $(tree "$1"); do
-        value=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || continue
+        value=$(awk -v f="$field:" '$1 == f { print $2 }' "/proc/$pid/status" 2>/dev/null) || continue
         total=$((total + ${value:-0}))
     done
     echo "$total"
 }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
-# The child that /usr/bin/time runs.
-program_of() {
-    local limit=$((SECONDS + 10)) child
-    while ((SECONDS < limit)); do
-        child=$(ps -o pid= --ppid "$1" | head -n1 | tr -d ' ')
-        [ -n "$child" ] && { echo "$child"; return 0; }
-        sleep 0.01
-    done
-    return 1
-}
-
 # Is a program's tray icon embedded and shown in trayer's panel?
 tray_icon_shown() {
     local panel id
     panel=$(xdotool search --classname '^panel$' 2>/dev/null | head -n1) || return 1
-    for id in $(xwininfo -tree -id "$panel" | awk '/^ {14}0x/ { print $1 }'); do
+    for id in $(xwininfo -tree -id "$panel" | awk '/^        0x/ { print $1 }'); do
         xwininfo -id "$id" | grep -q 'IsViewable' && return 0
     done
     return 1
 }
+tray_icon_gone() { ! tray_icon_shown; }
 kestrio_window_shown() {
     local w
     for w in $(xdotool search --all --pid "$1" --classname kestrio-main 2>/dev/null); do
@@ -118,6 +109,10 @@ ms_until() {
         sleep 0.01
     done
     echo $(($(now_ms) - start))
+}
+
+median() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 # Puts a text on the clipboard the way a copying program does: xclip owns the selection
@@ -207,9 +202,9 @@ big_text() {
     sleep 3
     kill "$sampler" 2>/dev/null || true
     wait "$sampler" 2>/dev/null || true
-    # Stalls: the gaps between two samples in poll(2) (7) or ppoll(2) (271). "Shown" is the
-    # end of the last gap longer than 20 ms, when the window's text has been laid out and
-    # painted and the program waits again.
+    # Stalls: the gaps between two samples in poll(2) (7) or ppoll(2) (271). The text is
+    # filed and shown when its balloon is up and the last gap longer than 20 ms has ended:
+    # the window's text has been laid out and painted and the program waits again.
     awk -v start="$(cut -d' ' -f1 "$XS_DIR/big-start")" -v filed="$filed" '
         $1 >= start {
             if ($2 == 7 || $2 == 271) {
@@ -217,7 +212,11 @@ big_text() {
                 last = $1
             }
         }
-        END { printf "%s %.0f %.0f\n", filed, shown * 1000, longest * 1000 }' "$samples"
+        END {
+            if (filed == "-") { print "- -"; exit }
+            shown *= 1000
+            printf "%.0f %.0f\n", (filed > shown ? filed : shown), longest * 1000
+        }' "$samples"
 }
 
 # ---- One program, from start to stop -------------------------------------------------------------
@@ -233,7 +232,7 @@ measure() {
     export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
     # Each keeps up to 256 texts (Kestrio's largest history), so that memory after 256
     # captures compares the same amount of history.
-    local command=() shown
+    local command=()
     case $name in
         kestrio)
             mkdir -p "$home/work"
@@ -254,25 +253,30 @@ measure() {
     xs_wait_for 10 sh -c 'xdotool search --classname other'
     xdotool mousemove 10 10
 
-    local start
-    start=$(now_ms)
-    (cd "$home/${name/kestrio/work}" 2>/dev/null || cd "$home"
-     exec /usr/bin/time -f '%M' -o "$XS_DIR/time-$name" "${command[@]}" >>"$XS_DIR/$name.log" 2>&1) &
-    local timer=$!
-    XS_PIDS+=("$timer")
-    local pid
-    pid=$(program_of "$timer")
-    case $name in
-        kestrio)
-            result[$name.window]=$(ms_until "$start" 20 kestrio_window_shown "$pid")
-            result[$name.tray]=$(ms_until "$start" 20 tray_icon_shown) ;;
-        floor)
-            result[$name.window]=$(ms_until "$start" 20 floor_window_shown "$pid")
-            result[$name.tray]=$(ms_until "$start" 20 tray_icon_shown) ;;
-        *)
-            result[$name.window]=-
-            result[$name.tray]=$(ms_until "$start" 20 tray_icon_shown) ;;
-    esac
+    local folder=$home
+    [ "$name" == kestrio ] && folder=$home/work
+    # Three starts, the median counts: the first start of a session pays for cold caches.
+    local run pid windows=() trays=()
+    for run in 1 2 3; do
+        local start
+        start=$(now_ms)
+        (cd "$folder" && exec "${command[@]}" >>"$XS_DIR/$name.log" 2>&1) &
+        pid=$!
+        XS_PIDS+=("$pid")
+        case $name in
+            kestrio) windows+=("$(ms_until "$start" 20 kestrio_window_shown "$pid")") ;;
+            floor) windows+=("$(ms_until "$start" 20 floor_window_shown "$pid")") ;;
+            *) windows+=(-) ;;
+        esac
+        trays+=("$(ms_until "$start" 20 tray_icon_shown)")
+        ((run == 3)) && break
+        sleep 1
+        kill -TERM "$pid"
+        wait "$pid" 2>/dev/null || true
+        xs_wait_for 10 tray_icon_gone || true
+    done
+    result[$name.window]=$(median "${windows[@]}")
+    result[$name.tray]=$(median "${trays[@]}")
     sleep 3
     result[$name.rss_start]=$(rss_kib "$pid")
 
@@ -299,15 +303,16 @@ measure() {
         copy_series 101 256
         sleep 1
         result[$name.rss_256]=$(rss_kib "$pid")
-        if [ "$name" == kestrio ]; then
-            read -r result[$name.big_filed] result[$name.big_shown] result[$name.big_stall] \
-                <<<"$(big_text "$pid" "$(filed_kestrio)")"
-        fi
+    fi
+    result[$name.peak]=$(rss_kib "$pid" VmHWM)
+    if [ "$name" == kestrio ]; then
+        read -r result[$name.big_shown] result[$name.big_stall] \
+            <<<"$(big_text "$pid" "$(filed_kestrio)")"
+        result[$name.big_peak]=$(rss_kib "$pid" VmHWM)
     fi
 
     kill -TERM "$pid"
-    wait "$timer" 2>/dev/null || true
-    result[$name.peak]=$(tail -n1 "$XS_DIR/time-$name" 2>/dev/null || echo 0)
+    wait "$pid" 2>/dev/null || true
     cp "$XS_DIR/$name.log" "$out/$name.log" 2>/dev/null || true
     xs_stop
 }
@@ -332,27 +337,29 @@ row() {
     if [ "$unit" == mib ]; then
         for v in k c p f; do [ "${!v}" != - ] && printf -v "$v" '%s' "$(mib "${!v}")"; done
     fi
-    printf '| %-38s | %9s | %9s | %10s | %9s | %8s | %10s |\n' "$label" "$k" "$c" "$p" "$f" \
+    printf '| %-41s | %9s | %9s | %10s | %9s | %8s | %10s |\n' "$label" "$k" "$c" "$p" "$f" \
         "$(ratio "$k" "$c")" "$(ratio "$k" "$p")"
 }
 {
     echo "Kestrio $(git -C "$root" describe --always --dirty 2>/dev/null || echo) beside $(copyq --version 2>/dev/null | head -n1 | sed 's/CopyQ Clipboard Manager/CopyQ/'), Parcellite $(dpkg-query -W -f='${Version}' parcellite) and a bare Qt $(dpkg-query -W -f='${Version}' libqt6core6 | cut -d+ -f1) window with a tray icon"
     echo "$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n1), Linux $(uname -r); idle over ${idle_seconds} s; captures ${capture_gap_ms} ms apart"
     echo
-    printf '| %-38s | %9s | %9s | %10s | %9s | %8s | %10s |\n' figure Kestrio CopyQ Parcellite "Qt floor" "K/CopyQ" "K/Parcell."
-    echo "|----------------------------------------|-----------|-----------|------------|-----------|----------|------------|"
+    printf '| %-41s | %9s | %9s | %10s | %9s | %8s | %10s |\n' figure Kestrio CopyQ Parcellite "Qt floor" "K/CopyQ" "K/Parcell."
+    echo "|-------------------------------------------|-----------|-----------|------------|-----------|----------|------------|"
     row "idle CPU, ms per minute" idle
     row "RSS after start, MiB" rss_start mib
     row "RSS after 256 captures, MiB" rss_256 mib
-    row "peak RSS of one process, MiB" peak mib
+    row "highest RSS so far, MiB" peak mib
     row "CPU per 100 captures, ms" cpu100
     row "captures filed, of 100" filed
     row "start to main window mapped, ms" window
     row "start to tray icon shown, ms" tray
-    row "10 MB text: filed after, ms" big_filed
-    row "10 MB text: shown after, ms" big_shown
+    row "10 MB text: filed and shown after, ms" big_shown
     row "10 MB text: longest event-loop stall, ms" big_stall
+    row "10 MB text: highest RSS, MiB" big_peak mib
     echo
     echo "RSS and CPU are whole-process figures: the program and every process it started (CopyQ runs"
-    echo "a clipboard monitor process beside its server). Ratios are Kestrio's figure over the peer's."
+    echo "a clipboard monitor process beside its server). Each program keeps up to 256 history entries."
+    echo "CPU per 100 captures counts everything the program did in those 15 s, its idle work included."
+    echo "Start times are the median of three starts. Ratios are Kestrio's figure over the peer's."
 } | tee "$out/results.md"

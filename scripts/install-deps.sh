@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format libgtest-dev
   qt6-base-dev libxcb1-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-shape0-dev
   libxcb-xtest0-dev libx11-dev
-  xvfb openbox trayer xdotool xclip x11-utils
+  xvfb openbox trayer xdotool xclip x11-utils desktop-file-utils
 )
 case "${1:-}" in
   --build-only) packages=(cmake ninja-build g++ libgtest-dev) ;;

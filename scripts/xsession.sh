@@ -100,7 +100,7 @@ xs_start() {
         kill -0 "$XS_LAST" 2>/dev/null || { echo "xcompmgr did not start" >&2; return 1; }
     fi
     if ((tray)); then
-        xs_spawn trayer trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
+        xs_spawn trayer trayer --edge bottom --align left --widthtype pixel --width 120 --height 24 \
             --SetDockType true --expand false --transparent false --tint 0x333333
         xs_wait_for 10 sh -c 'xdotool search --classname trayer' ||
             { echo "trayer did not start" >&2; return 1; }
