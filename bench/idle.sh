@@ -27,19 +27,20 @@ xdotool search --classname other windowactivate --sync >/dev/null 2>&1 || true
 xdotool mousemove 10 10
 sleep 2  # start-up and the first ticks are not idle time
 
-ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-before=$(cpu_ticks)
+# CPU time in nanoseconds, summed over the program's threads: an idle program uses so
+# little that the clock ticks of /proc/PID/stat (10 ms each) would round it away.
+cpu_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{sum += $1} END {printf "%.0f", sum}'; }
+before=$(cpu_ns)
 start=$(date +%s.%N)
 sleep "$seconds"
-after=$(cpu_ticks)
+after=$(cpu_ns)
 end=$(date +%s.%N)
 rss_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
 
-awk -v used=$((after - before)) -v hz="$ticks_per_second" -v start="$start" -v end="$end" \
+awk -v before="$before" -v after="$after" -v start="$start" -v end="$end" \
     -v rss="$rss_kib" 'BEGIN {
         elapsed = end - start
-        ms = used * 1000 / hz
-        printf "idle for %.1f s: %.0f ms of CPU, %.1f ms per minute (%.3f%% of one core)\n", elapsed, ms, ms * 60 / elapsed, ms / elapsed / 10
+        ms = (after - before) / 1e6
+        printf "idle for %.1f s: %.1f ms of CPU, %.1f ms per minute (%.3f%% of one core)\n", elapsed, ms, ms * 60 / elapsed, ms / elapsed / 10
         printf "resident memory: %.1f MiB\n", rss / 1024
     }'

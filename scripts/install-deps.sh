@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format libgtest-dev
   qt6-base-dev libxcb1-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-shape0-dev
-  libxcb-xtest0-dev libx11-dev
+  libxcb-xtest0-dev libxcb-xinput-dev libx11-dev
   xvfb openbox trayer xdotool xclip x11-utils desktop-file-utils
 )
 case "${1:-}" in

@@ -182,23 +182,28 @@ ClipEntry FilesEntry(const std::vector<std::u16string>& paths) {
 }  // namespace
 
 void SimDesktop::CopyText(const std::u16string& text) {
+    impl->WakeHeldTimers();
     impl->ForeignWrite({TextEntry(ToCodePage(text)), UnicodeEntry(text)});
 }
 
 void SimDesktop::CopyBytes(const std::string& bytes) {
+    impl->WakeHeldTimers();
     impl->ForeignWrite({TextEntry(bytes)});
 }
 
 void SimDesktop::CopyFiles(const std::vector<std::u16string>& paths) {
+    impl->WakeHeldTimers();
     impl->ForeignWrite({FilesEntry(paths)});
 }
 
 void SimDesktop::CopyTextAndFiles(const std::u16string& text,
                                   const std::vector<std::u16string>& paths) {
+    impl->WakeHeldTimers();
     impl->ForeignWrite({TextEntry(ToCodePage(text)), UnicodeEntry(text), FilesEntry(paths)});
 }
 
 void SimDesktop::CopyFormats(const std::vector<uint32_t>& formats) {
+    impl->WakeHeldTimers();
     std::vector<ClipEntry> entries;
     for (uint32_t format : formats) {
         ClipEntry entry;
@@ -210,6 +215,7 @@ void SimDesktop::CopyFormats(const std::vector<uint32_t>& formats) {
 }
 
 void SimDesktop::HoldClipboard() {
+    impl->WakeHeldTimers();
     if (impl->programOpen) {
         throw std::logic_error("SimDesktop: HoldClipboard while the program has it open");
     }
@@ -217,6 +223,7 @@ void SimDesktop::HoldClipboard() {
 }
 
 void SimDesktop::ReleaseClipboard() {
+    impl->WakeHeldTimers();
     if (!impl->heldByOther) {
         return;
     }
@@ -261,6 +268,7 @@ std::vector<uint32_t> SimDesktop::ClipboardFormats() const {
 // ============================================================================================
 
 WindowHandle SimDesktop::AddForeignViewer() {
+    impl->WakeHeldTimers();
     const WindowHandle viewer = impl->NewHandle();
     SimWindow& window = impl->windows[viewer];
     window.handle = viewer;
@@ -277,6 +285,7 @@ WindowHandle SimDesktop::AddForeignViewer() {
 }
 
 void SimDesktop::RemoveForeignViewer(WindowHandle viewer) {
+    impl->WakeHeldTimers();
     auto it = impl->viewers.find(viewer);
     if (it == impl->viewers.end()) {
         throw std::logic_error("SimDesktop: not a foreign viewer");

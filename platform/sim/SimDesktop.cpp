@@ -117,6 +117,9 @@ intptr_t SimDesktop::Impl::Deliver(WindowHandle to, uint32_t message, uintptr_t 
     if (to == kNoWindow || !Live(top)) {
         return 0;  // a send to a window that is gone does nothing
     }
+    if (message != Msg::Timer) {
+        WakeHeldTimers();
+    }
     const bool chainMessage = message == Msg::DrawClipboard || message == Msg::ChangeCbChain;
     if (chainMessage) {
         // A chain whose members point round in a circle would pass a message on forever; a
@@ -382,20 +385,29 @@ int SimDesktop::DroppedChainMessages() const {
 
 void SimDesktop::Advance(uint32_t ms) {
     const int64_t target = clockMs + ms;
+    // A held timer's next event is the end of its hold, which fires nothing.
+    auto eventMs = [](const SimTimer& timer) {
+        return timer.held ? timer.holdUntilMs : timer.dueMs;
+    };
     for (;;) {
         auto next = impl->timers.end();
         for (auto it = impl->timers.begin(); it != impl->timers.end(); ++it) {
-            if (it->second.dueMs > target) {
+            if (eventMs(it->second) > target) {
                 continue;
             }
-            if (next == impl->timers.end() || it->second.dueMs < next->second.dueMs ||
-                (it->second.dueMs == next->second.dueMs &&
+            if (next == impl->timers.end() || eventMs(it->second) < eventMs(next->second) ||
+                (eventMs(it->second) == eventMs(next->second) &&
                  it->second.sequence < next->second.sequence)) {
                 next = it;
             }
         }
         if (next == impl->timers.end()) {
             break;
+        }
+        if (next->second.held) {
+            clockMs = std::max(clockMs, next->second.holdUntilMs);
+            impl->Resume(next->second, clockMs);
+            continue;
         }
         const auto [window, id] = next->first;
         clockMs = std::max(clockMs, next->second.dueMs);
@@ -412,11 +424,18 @@ void SimDesktop::Tick(int count) {
         if (it == impl->timers.end()) {
             return;
         }
-        Advance(static_cast<uint32_t>(std::max<int64_t>(0, it->second.dueMs - clockMs)));
+        // While held, the moment of the next firing that the hold skips.
+        const SimTimer& timer = it->second;
+        const int64_t dueMs =
+            timer.held ? timer.heldSinceMs +
+                             ((clockMs - timer.heldSinceMs) / timer.periodMs + 1) * timer.periodMs
+                       : timer.dueMs;
+        Advance(static_cast<uint32_t>(std::max<int64_t>(0, dueMs - clockMs)));
     }
 }
 
 WindowHandle SimDesktop::CreateForeignWindow(const std::string& program) {
+    impl->WakeHeldTimers();
     const WindowHandle handle = impl->NewHandle();
     SimWindow& window = impl->windows[handle];
     window.handle = handle;
@@ -428,6 +447,7 @@ WindowHandle SimDesktop::CreateForeignWindow(const std::string& program) {
 }
 
 void SimDesktop::Activate(WindowHandle window, bool byClick) {
+    impl->WakeHeldTimers();
     if (!impl->Live(window)) {
         Misuse("Activate of an unknown window");
     }
@@ -436,6 +456,7 @@ void SimDesktop::Activate(WindowHandle window, bool byClick) {
 }
 
 void SimDesktop::SetFocusTo(WindowHandle window) {
+    impl->WakeHeldTimers();
     if (!impl->Live(impl->TopLevelOf(window))) {
         Misuse("SetFocusTo an unknown window");
     }
@@ -509,12 +530,14 @@ std::vector<WindowHandle> SimDesktop::ZOrder() const {
 }
 
 void SimDesktop::KeyDown(uint32_t vk) {
+    impl->WakeHeldTimers();
     KeyState& key = impl->keys[vk];
     key.down = true;
     key.pressedSinceQuery = true;
 }
 
 void SimDesktop::KeyUp(uint32_t vk) {
+    impl->WakeHeldTimers();
     impl->keys[vk].down = false;
 }
 
@@ -524,6 +547,7 @@ bool SimDesktop::IsKeyDown(uint32_t vk) const {
 }
 
 bool SimDesktop::PressKey(uint32_t vk) {
+    impl->WakeHeldTimers();
     // The key was pressed, whatever becomes of it: the asynchronous state remembers that.
     impl->keys[vk].pressedSinceQuery = true;
     const WindowHandle target = impl->focus;
@@ -557,6 +581,7 @@ bool SimDesktop::PressKey(uint32_t vk) {
 }
 
 void SimDesktop::TypeText(const std::u16string& text) {
+    impl->WakeHeldTimers();
     SimControl* control = impl->FindControl(impl->focus);
     if (!control || control->kind != ControlKind::Edit) {
         Misuse("TypeText without an edit control in focus");
@@ -565,6 +590,7 @@ void SimDesktop::TypeText(const std::u16string& text) {
 }
 
 bool SimDesktop::PressHotKey(uint32_t modifiers, uint32_t vk) {
+    impl->WakeHeldTimers();
     const uint32_t mods = modifiers & 0xF;
     auto it = std::find_if(impl->hotKeys.begin(), impl->hotKeys.end(),
                            [&](const auto& r) { return r.modifiers == mods && r.vk == vk; });
@@ -578,6 +604,7 @@ bool SimDesktop::PressHotKey(uint32_t modifiers, uint32_t vk) {
 }
 
 void SimDesktop::TakeHotKey(uint32_t modifiers, uint32_t vk) {
+    impl->WakeHeldTimers();
     const int id = static_cast<int>(impl->hotKeys.size()) + 1;
     impl->hotKeys.push_back({impl->OtherProgram(), id, modifiers & 0xF, vk});
 }
@@ -593,6 +620,7 @@ std::vector<SimDesktop::HotKeyRegistration> SimDesktop::HotKeysOf(WindowHandle w
 }
 
 void SimDesktop::MoveCursor(Point screenPoint) {
+    impl->WakeHeldTimers();
     impl->cursorPos = screenPoint;
     if (impl->capture && impl->Live(impl->TopLevelOf(*impl->capture))) {
         const Point p = impl->ClientPoint(*impl->capture);
@@ -612,6 +640,7 @@ bool TakesMouse(const SimWindow* window) {
 }  // namespace
 
 bool SimDesktop::LeftButtonDown() {
+    impl->WakeHeldTimers();
     if (!TakesMouse(impl->Live(impl->mainWindow))) {
         return false;
     }
@@ -625,6 +654,7 @@ bool SimDesktop::LeftButtonDown() {
 }
 
 void SimDesktop::LeftButtonUp() {
+    impl->WakeHeldTimers();
     KeyUp(kVkLButton);
     WindowHandle target = kNoWindow;
     if (impl->capture && impl->Live(impl->TopLevelOf(*impl->capture))) {
@@ -642,6 +672,7 @@ void SimDesktop::LeftButtonUp() {
 }
 
 bool SimDesktop::RightClickMainWindow() {
+    impl->WakeHeldTimers();
     if (!TakesMouse(impl->Live(impl->mainWindow))) {
         return false;
     }
@@ -654,6 +685,7 @@ bool SimDesktop::RightClickMainWindow() {
 }
 
 bool SimDesktop::RightClickEditControl() {
+    impl->WakeHeldTimers();
     if (!TakesMouse(impl->Live(impl->mainWindow))) {
         return false;
     }
@@ -675,6 +707,7 @@ std::optional<WindowHandle> SimDesktop::CaptureWindow() const {
 }
 
 void SimDesktop::ResizeMainWindow(int cx, int cy) {
+    impl->WakeHeldTimers();
     SimWindow* main = impl->Live(impl->mainWindow);
     if (!main) {
         Misuse("ResizeMainWindow without a main window");
@@ -696,6 +729,7 @@ const NotifyIconData& SimDesktop::TrayIcon() const {
 }
 
 void SimDesktop::ClickTray(uint32_t mouseMessage) {
+    impl->WakeHeldTimers();
     if (!trayIcon) {
         return;
     }
@@ -705,12 +739,14 @@ void SimDesktop::ClickTray(uint32_t mouseMessage) {
 }
 
 void SimDesktop::SetTrackbar(WindowHandle dialog, int id, int position) {
+    impl->WakeHeldTimers();
     SimControl& control = DialogControl(dialog, id);
     control.trackPos =
         std::clamp(position, control.trackMin, std::max(control.trackMin, control.trackMax));
 }
 
 void SimDesktop::ClickCheckBox(WindowHandle dialog, int id) {
+    impl->WakeHeldTimers();
     SimControl& control = DialogControl(dialog, id);
     control.check = control.check == Bst::Checked ? Bst::Unchecked : Bst::Checked;
     impl->Deliver(dialog, Msg::Command, MakeLong(static_cast<uint32_t>(id), Notify::ButtonClicked),
@@ -719,10 +755,12 @@ void SimDesktop::ClickCheckBox(WindowHandle dialog, int id) {
 }
 
 void SimDesktop::SetHotKeyControl(WindowHandle dialog, int id, uint32_t word) {
+    impl->WakeHeldTimers();
     DialogControl(dialog, id).hotKeyWord = word;
 }
 
 void SimDesktop::SetEditByUser(WindowHandle dialog, int id, const std::u16string& text) {
+    impl->WakeHeldTimers();
     SimControl& control = DialogControl(dialog, id);
     control.text = text;
     impl->Deliver(dialog, Msg::Command, MakeLong(static_cast<uint32_t>(id), Notify::EditChange),
@@ -731,6 +769,7 @@ void SimDesktop::SetEditByUser(WindowHandle dialog, int id, const std::u16string
 }
 
 void SimDesktop::PressButton(WindowHandle dialog, int id) {
+    impl->WakeHeldTimers();
     SimWindow* window = impl->Live(dialog);
     if (!window) {
         Misuse("PressButton on a window that is gone");
@@ -1141,10 +1180,63 @@ bool SimDesktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) 
         return false;
     }
     SimTimer& timer = impl->timers[{window, id}];
+    if (timer.held) {
+        impl->Resume(timer, clockMs);
+    }
     timer.periodMs = std::max(elapseMs, kMinTimerMs);
     timer.dueMs = clockMs + timer.periodMs;  // the same id again starts the period afresh
     timer.sequence = ++impl->timerSequence;
     return true;
+}
+
+// Not in `calls`: a hold changes nothing the user sees, and the tests that count each
+// tick's calls run with holds on and off.
+void SimDesktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
+    auto it = impl->timers.find({window, id});
+    if (!holdIdleTicks || it == impl->timers.end() || it->second.held) {
+        return;
+    }
+    SimTimer& timer = it->second;
+    timer.held = true;
+    timer.heldSinceMs = clockMs;
+    timer.holdUntilMs = clockMs + maxMs;
+}
+
+uint32_t SimDesktop::TakeHeldTicks(WindowHandle window, uintptr_t id) {
+    auto it = impl->timers.find({window, id});
+    if (it == impl->timers.end()) {
+        return 0;
+    }
+    const uint32_t skipped = it->second.skipped;
+    it->second.skipped = 0;
+    return skipped;
+}
+
+int64_t SimDesktop::HeldTicksSkipped() const {
+    int64_t skipped = heldTicksSkipped;
+    for (const auto& [key, timer] : impl->timers) {
+        if (timer.held) {
+            skipped += (clockMs - timer.heldSinceMs) / timer.periodMs;
+        }
+    }
+    return skipped;
+}
+
+void SimDesktop::Impl::WakeHeldTimers() {
+    for (auto& [key, timer] : timers) {
+        if (timer.held) {
+            Resume(timer, desk.clockMs);
+        }
+    }
+}
+
+void SimDesktop::Impl::Resume(SimTimer& timer, int64_t nowMs) {
+    // The hold began on a firing, so the skipped firings lie on the same period's grid.
+    const int64_t periods = (nowMs - timer.heldSinceMs) / timer.periodMs;
+    timer.held = false;
+    timer.skipped += static_cast<uint32_t>(periods);
+    desk.heldTicksSkipped += periods;
+    timer.dueMs = timer.heldSinceMs + (periods + 1) * timer.periodMs;
 }
 
 bool SimDesktop::RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,

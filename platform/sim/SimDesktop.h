@@ -98,6 +98,14 @@ public:
     // Lets time pass up to and including the next `count` firings of the program's timer.
     void Tick(int count = 1);
     int64_t ElapsedMs() const { return clockMs; }
+    // Honour the program's HoldTimer: a held timer skips its firings until the desktop next
+    // delivers anything (a message, a key, a cursor move, a clipboard or focus change, any
+    // user action below) or its hold runs out, and then goes on on its period, reporting
+    // the skipped periods through TakeHeldTicks. Off by default: tests that count the
+    // platform calls of every tick see each tick as before.
+    bool holdIdleTicks = false;
+    // Firings of the program's timers skipped by holds so far, in a hold still going too.
+    int64_t HeldTicksSkipped() const;
     // The wall clock: seconds since 1970 at ElapsedMs() 0, and the local time's offset.
     TimeT epoch = 1797429900;  // 2026-12-16 14:05:00 UTC
     int32_t localOffsetSeconds = 0;
@@ -310,6 +318,8 @@ public:
     void ReleaseCapture() override;
     void SetCursor(Cursor cursor) override;
     bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
+    void HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) override;
+    uint32_t TakeHeldTicks(WindowHandle window, uintptr_t id) override;
     bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
                         uint32_t virtualKey) override;
     bool UnregisterHotKey(WindowHandle window, int id) override;
@@ -355,6 +365,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl;
     int64_t clockMs = 0;
+    int64_t heldTicksSkipped = 0;
     WindowHandle chainHead = kNoWindow;
     std::optional<NotifyIconData> trayIcon;
     std::u16string balloon;

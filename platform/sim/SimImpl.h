@@ -39,6 +39,12 @@ struct SimTimer {
     uint32_t periodMs = 0;
     int64_t dueMs = 0;
     uint64_t sequence = 0;  // breaks ties between timers due at the same moment
+    // A hold (HoldTimer): no firing between heldSinceMs and the next wake-up, which comes
+    // with the next thing delivered or at holdUntilMs.
+    bool held = false;
+    int64_t heldSinceMs = 0;
+    int64_t holdUntilMs = 0;
+    uint32_t skipped = 0;  // periods skipped, not yet taken by the program
 };
 
 struct PostedMessage {
@@ -114,6 +120,10 @@ struct SimDesktop::Impl {
     // ---- Timers ------------------------------------------------------------------------------
     std::map<std::pair<WindowHandle, uintptr_t>, SimTimer> timers;
     uint64_t timerSequence = 0;
+    // Ends every hold as something happens at `nowMs`: the periods that passed are counted
+    // and the next firing comes where it would have come without the hold.
+    void WakeHeldTimers();
+    void Resume(SimTimer& timer, int64_t nowMs);
 
     // ---- Helpers (SimDesktop.cpp) -----------------------------------------------------------
     WindowHandle NewHandle();

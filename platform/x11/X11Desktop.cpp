@@ -4,6 +4,7 @@
 #include "X11Desktop.h"
 
 #include <qguiapplication_platform.h>
+#include <xcb/xinput.h>
 #include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -87,7 +89,9 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
     }
 
     // The active window is kept from the root window's property changes, never polled.
-    const uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Pointer motion that reaches the root window tells that the cursor moved where raw
+    // input does not (a warp); core motion is shared by every client that asks for it.
+    const uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_POINTER_MOTION;
     xcb_change_window_attributes(x->conn, x->root, XCB_CW_EVENT_MASK, &rootMask);
     ReadActiveWindow();
     ReplyPtr<xcb_get_property_reply_t> check(xcb_get_property_reply(
@@ -95,14 +99,29 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
         xcb_get_property(x->conn, 0, x->root, x->atoms.netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1),
         nullptr));
     hasWindowManager = check && xcb_get_property_value_length(check.get()) >= 4;
+    SelectRawInput();
 
     auto* notifier = new QSocketNotifier(x->Fd(), QSocketNotifier::Read, bridge.get());
     QObject::connect(notifier, &QSocketNotifier::activated, bridge.get(),
                      [this] { ProcessXEvents(); });
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        // Whatever the loop wakes for after it slept (an X event on either connection, a
+        // Qt event, the signal pipe, a hold's single shot) ends the holds of idle ticks.
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, bridge.get(), [this] {
+            for (auto& [key, rec] : timers) {
+                if (rec->held && rec->sleptSinceHold) {
+                    ResumeTimer(*rec);
+                }
+            }
+        });
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, bridge.get(), [this] {
-            // Input state is asked afresh after the loop has waited.
-            ++inputEpoch;
+            for (auto& [key, rec] : timers) {
+                rec->sleptSinceHold = rec->held;
+            }
+            if (!rawInput) {
+                // Nothing tells of input elsewhere: it is asked afresh after each wait.
+                ++inputEpoch;
+            }
             x->Flush();
             // Events that xcb read while waiting for a reply do not wake the socket
             // notifier: hand them out before the loop sleeps.
@@ -160,6 +179,11 @@ intptr_t X11Desktop::Deliver(WindowHandle to, uint32_t message, uintptr_t wParam
     CWnd* wnd = BoundWnd(to);
     if (!wnd) {
         return 0;
+    }
+    if (message != Msg::Timer) {
+        // Any message may give the tick work again (a balloon to count down, a chain to
+        // join), also one handled before the loop next sleeps.
+        ResumeHeldTimers();
     }
     return wnd->WindowProc(message, wParam, lParam);
 }
@@ -226,6 +250,23 @@ bool X11Desktop::FilterEvent(QObject* object, QEvent* event) {
     }
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         return FilterKey(widget, event);
+    }
+    switch (type) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            // The cursor moved over or across our windows, or the focus moved: the input
+            // state may be new.
+            ++inputEpoch;
+            break;
+        default:
+            break;
     }
     ControlRec* control = ControlOfWidget(widget);
     if (!control || !control->subclass) {
@@ -311,9 +352,16 @@ bool X11Desktop::FilterKey(QWidget* widget, QEvent* event) {
 
 void X11Desktop::ProcessXEvents() {
     x->ReadPending();
+    bool any = false;
     while (EventPtr event = x->TakeEvent()) {
-        ++inputEpoch;
+        if (!rawInput) {
+            ++inputEpoch;
+        }
+        any = true;
         HandleXEvent(*event);
+    }
+    if (any) {
+        ResumeHeldTimers();
     }
     x->Flush();
 }
@@ -323,6 +371,12 @@ void X11Desktop::HandleXEvent(const xcb_generic_event_t& event) {
     if (type == 0) {
         return;  // an error of a request nobody waits for
     }
+    if (type == XCB_GE_GENERIC && rawInput &&
+        reinterpret_cast<const xcb_ge_generic_event_t&>(event).extension == xinputOpcode) {
+        // A key, a button or the cursor moved somewhere: the input state is stale.
+        ++inputEpoch;
+        return;
+    }
     bool changed = false;
     if (clipboard->HandleEvent(event, changed)) {
         if (changed && viewer != kNoWindow) {
@@ -331,7 +385,11 @@ void X11Desktop::HandleXEvent(const xcb_generic_event_t& event) {
         return;
     }
     switch (type) {
+        case XCB_MOTION_NOTIFY:
+            ++inputEpoch;
+            break;
         case XCB_KEY_PRESS:
+            ++inputEpoch;
             if (auto hotKey = keyboard->HandleKeyPress(
                     reinterpret_cast<const xcb_key_press_event_t&>(event))) {
                 Deliver(hotKey->window, Msg::HotKey, static_cast<uintptr_t>(hotKey->id),
@@ -450,8 +508,46 @@ bool X11Desktop::SetForegroundWindow(WindowHandle window) {
     return true;
 }
 
+void X11Desktop::SelectRawInput() {
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(x->conn, &xcb_input_id);
+    if (!xinput || !xinput->present) {
+        return;
+    }
+    // From 2.1 on, raw events reach every client that asks on the root window, also while
+    // another client (a menu, a key grab) holds the input. They tell of all real input,
+    // but not of a pointer warped by a program: that comes as a plain motion event, which
+    // the root window's core selection (see the constructor) or Qt sees. A selection of
+    // XInput 2 motion on the root window would see more, but it would also take the core
+    // motion events on the root window away from every other client.
+    ReplyPtr<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+        x->conn, xcb_input_xi_query_version(x->conn, 2, 2), nullptr));
+    if (!version || version->major_version < 2 ||
+        (version->major_version == 2 && version->minor_version < 1)) {
+        return;
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{};
+    selection.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    selection.head.mask_len = 1;
+    selection.mask =
+        XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+        XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+    ReplyPtr<xcb_generic_error_t> error(xcb_request_check(
+        x->conn, xcb_input_xi_select_events_checked(x->conn, x->root, 1, &selection.head)));
+    if (error) {
+        return;
+    }
+    rawInput = true;
+    xinputOpcode = xinput->major_opcode;
+}
+
 void X11Desktop::EnsureInputState() {
-    if (inputStateEpoch == inputEpoch) {
+    // Events read but not handled yet may tell of input that the last answer predates.
+    const bool unread = rawInput && (x->ReadPending(), x->HasQueuedEvents());
+    if (inputStateEpoch == inputEpoch && !unread) {
         return;
     }
     // Both questions in one round trip.
@@ -555,21 +651,95 @@ void X11Desktop::SetCursor(Cursor shape) {
 // ---- Timers and hot keys
 // ---------------------------------------------------------------------------
 
+TimerRec::TimerRec() = default;
+TimerRec::~TimerRec() = default;
+
 bool X11Desktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
     if (!FindWindow(window) && !FindControl(window)) {
         return false;
     }
-    std::unique_ptr<QTimer>& timer = timers[{window, id}];
-    if (!timer) {
-        timer = std::make_unique<QTimer>();
-        QObject::connect(timer.get(), &QTimer::timeout, bridge.get(), [this, window, id] {
-            ++inputEpoch;
-            Deliver(window, Msg::Timer, id, 0);
-        });
+    std::unique_ptr<TimerRec>& rec = timers[{window, id}];
+    if (!rec) {
+        rec = std::make_unique<TimerRec>();
+        rec->timer = std::make_unique<QTimer>();
+        TimerRec* self = rec.get();
+        QObject::connect(rec->timer.get(), &QTimer::timeout, bridge.get(),
+                         [this, self, window, id] {
+                             // Restarted off its period after a hold: back onto it.
+                             if (self->timer->interval() != self->periodMs) {
+                                 self->timer->setInterval(self->periodMs);
+                             }
+                             if (!rawInput) {
+                                 ++inputEpoch;
+                             }
+                             Deliver(window, Msg::Timer, id, 0);
+                         });
+    }
+    if (rec->held) {
+        ResumeTimer(*rec);
     }
     // The other desktop's shortest period.
-    timer->start(static_cast<int>(std::max<uint32_t>(elapseMs, 10)));
+    rec->periodMs = static_cast<int>(std::max<uint32_t>(elapseMs, 10));
+    rec->timer->start(rec->periodMs);
     return true;
+}
+
+void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
+    // Without word of input elsewhere a sleeping program would miss the cursor and the
+    // chord: it keeps ticking.
+    auto found = timers.find({window, id});
+    if (!rawInput || found == timers.end() || found->second->held ||
+        !found->second->timer->isActive()) {
+        return;
+    }
+    TimerRec& rec = *found->second;
+    rec.timer->stop();
+    rec.held = true;
+    rec.sleptSinceHold = false;
+    rec.heldSince = std::chrono::steady_clock::now();
+    if (!rec.holdLimit) {
+        rec.holdLimit = std::make_unique<QTimer>();
+        rec.holdLimit->setSingleShot(true);
+        // A coarse timer may fire early, before the tick whose work ends the hold.
+        rec.holdLimit->setTimerType(Qt::PreciseTimer);
+        TimerRec* self = &rec;
+        QObject::connect(rec.holdLimit.get(), &QTimer::timeout, bridge.get(),
+                         [this, self] { ResumeTimer(*self); });
+    }
+    rec.holdLimit->start(static_cast<int>(std::min<uint32_t>(maxMs, INT_MAX)));
+}
+
+uint32_t X11Desktop::TakeHeldTicks(WindowHandle window, uintptr_t id) {
+    auto found = timers.find({window, id});
+    if (found == timers.end()) {
+        return 0;
+    }
+    const uint32_t skipped = found->second->skipped;
+    found->second->skipped = 0;
+    return skipped;
+}
+
+void X11Desktop::ResumeTimer(TimerRec& rec) {
+    if (!rec.held) {
+        return;
+    }
+    rec.held = false;
+    rec.holdLimit->stop();
+    // Not every wake-up carries word of input (a pointer warped over our windows reaches
+    // only Qt): the first tick after a hold asks afresh.
+    ++inputEpoch;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - rec.heldSince)
+                             .count();
+    // The hold began on a firing: the skipped firings and the next one lie on its grid.
+    rec.skipped += static_cast<uint32_t>(elapsed / rec.periodMs);
+    rec.timer->start(static_cast<int>(rec.periodMs - elapsed % rec.periodMs));
+}
+
+void X11Desktop::ResumeHeldTimers() {
+    for (auto& [key, rec] : timers) {
+        ResumeTimer(*rec);
+    }
 }
 
 bool X11Desktop::RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,

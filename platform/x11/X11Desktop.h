@@ -17,6 +17,7 @@
 #include <QSize>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -80,6 +81,23 @@ struct WindowRec {
     std::string role;
     // The _NET_WM_STATE atoms the program asks for (above, skip task bar, skip pager).
     std::set<uint32_t> netStates;
+};
+
+// A window's timer. While held (HoldTimer) its QTimer is stopped and a single shot bounds
+// the sleep; whatever the event loop next wakes for puts it back on its period.
+struct TimerRec {
+    TimerRec();
+    ~TimerRec();
+    TimerRec(const TimerRec&) = delete;
+    TimerRec& operator=(const TimerRec&) = delete;
+
+    std::unique_ptr<QTimer> timer;
+    std::unique_ptr<QTimer> holdLimit;
+    int periodMs = 0;
+    bool held = false;
+    bool sleptSinceHold = false;  // the event loop has waited since the hold began
+    std::chrono::steady_clock::time_point heldSince;
+    uint32_t skipped = 0;  // whole periods skipped, not yet taken by the program
 };
 
 // How dialog units become pixels for a font's average character width and height.
@@ -166,6 +184,8 @@ public:
     void ReleaseCapture() override;
     void SetCursor(Cursor cursor) override;
     bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
+    void HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) override;
+    uint32_t TakeHeldTicks(WindowHandle window, uintptr_t id) override;
     bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
                         uint32_t virtualKey) override;
     bool UnregisterHotKey(WindowHandle window, int id) override;
@@ -242,6 +262,12 @@ private:
 
     // Input state, asked of the server at most once per delivered event.
     void EnsureInputState();
+    // Asks the server for word of all input, wherever the focus is (XInput 2 raw events).
+    void SelectRawInput();
+
+    // Timers.
+    void ResumeTimer(TimerRec& rec);
+    void ResumeHeldTimers();
 
     std::unique_ptr<XConnection> x;
     std::unique_ptr<X11Clipboard> clipboard;
@@ -268,12 +294,16 @@ private:
     bool settingText = false;
     bool destroying = false;
 
-    std::map<std::pair<WindowHandle, uintptr_t>, std::unique_ptr<QTimer>> timers;
+    std::map<std::pair<WindowHandle, uintptr_t>, std::unique_ptr<TimerRec>> timers;
     WindowHandle viewer = kNoWindow;
     WindowHandle clipboardOwner = kNoWindow;
     xcb_window_t activeWindow = 0;
     bool hasWindowManager = false;
 
+    // With raw input the server tells of every key, button and cursor move, so the input
+    // state is asked again only after such news; without it, after every wait of the loop.
+    bool rawInput = false;
+    uint8_t xinputOpcode = 0;
     uint64_t inputEpoch = 1;
     uint64_t inputStateEpoch = 0;
     Point cursor;

@@ -176,6 +176,15 @@ public:
     // ---- Timers and hot keys -----------------------------------------------------------
     // WM_TIMER every `elapseMs`; the same id again restarts the period.
     virtual bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) = 0;
+    // The program's word that, until something happens, the next firings of the timer
+    // would do nothing but count down, and this for `maxMs` at most. A desktop that can
+    // tell when something happens (input anywhere, a message, a clipboard or focus change)
+    // may skip those firings and let the process sleep; the first event, or `maxMs`, puts
+    // the timer back on its period, so the next firing comes when it would have come.
+    // Ignoring the word is always correct.
+    virtual void HoldTimer(WindowHandle /*window*/, uintptr_t /*id*/, uint32_t /*maxMs*/) {}
+    // How many whole periods of the timer were skipped since the last call.
+    virtual uint32_t TakeHeldTicks(WindowHandle /*window*/, uintptr_t /*id*/) { return 0; }
     // False when the keystroke is taken, by this program or another.
     virtual bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
                                 uint32_t virtualKey) = 0;

@@ -11,18 +11,40 @@ namespace {
 constexpr uint32_t kChordBalloonMs = 5000;
 constexpr int32_t kClampPeriodMs = 10000;
 
+// Ticks run inside modal loops that a tick itself opened (a message box reached from the
+// focus tracking); only the outermost tick knows whether the whole tick did nothing.
+int tickDepth = 0;
+
+struct TickDepth {
+    TickDepth() { ++tickDepth; }
+    ~TickDepth() { --tickDepth; }
+    TickDepth(const TickDepth&) = delete;
+    TickDepth& operator=(const TickDepth&) = delete;
+};
+
 }  // namespace
 
 void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
+    const TickDepth depth;
+    // Periods the desktop skipped while the timer was held still count towards the
+    // keep-on-screen check, so that it falls on the same tick as without the hold.
+    clampCountdown -= static_cast<int32_t>(kTickMs * platform.TakeHeldTicks(m_hWnd, kTimerId));
+    // Whether any step found something to do. A tick that did nothing, after which no
+    // countdown and no retry is pending, is followed by the very same tick until the
+    // desktop reports something: a key, the cursor, the focus, the clipboard, a message.
+    bool acted = false;
+
     // 1. Join the viewer chain when due. The clipboard is read first, while the chain is
     //    not yet joined, so that this read shows its text whatever the focus mode.
     if (chainState == 1) {
+        acted = true;
         GetTextFromClilpboard();
         JoinClipboardChain();
     }
 
     // 2. A clipboard change announced by the chain.
     if (rereadPending) {
+        acted = true;
         rereadPending = false;
         GetTextFromClilpboard();
     }
@@ -32,15 +54,18 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
         if (focusMode == 2) {
             if (platform.GetActiveWindow() != m_hWnd || platform.GetForegroundWindow() != m_hWnd ||
                 platform.GetFocus() != edit.m_hWnd) {
+                acted = true;
                 OnLostFocus();
             }
         } else if (focusMode == 0 || focusMode == 1) {
             const WindowHandle foreground = platform.GetForegroundWindow();
             if (foreground == m_hWnd) {
                 if (platform.GetActiveWindow() == m_hWnd && platform.GetFocus() == edit.m_hWnd) {
+                    acted = true;
                     OnGotFocus();
                 }
             } else if (foreground != kNoWindow && foreground != otherFocus) {
+                acted = true;
                 otherFocus = foreground;
                 KTRACE("OtherFocus=%X\n", static_cast<unsigned>(foreground));
             }
@@ -51,36 +76,50 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
     const int32_t distance =
         view::MouseDistance(platform.GetCursorPos(), windowRect, mouseDistanceMax);
     if (distance != mouseDistance) {
+        acted = true;
         mouseDistance = distance;
         SetViewState();
     }
 
     // 5. The activation chord.
+    // A key that reads only as "pressed since the last query" reads as up next time: the
+    // next tick would see another chord, so this one does not count as idle.
+    auto keyDown = [this, &acted](uint32_t key) {
+        const int16_t state = platform.GetAsyncKeyState(key);
+        if (state != 0 && (static_cast<uint16_t>(state) & 0x8000u) == 0) {
+            acted = true;
+        }
+        return state != 0;
+    };
     view::ChordKeys keys;
-    keys.win = platform.GetAsyncKeyState(Vk::LWin) != 0;
+    keys.win = keyDown(Vk::LWin);
     if (!keys.win) {
-        keys.win = platform.GetAsyncKeyState(Vk::RWin) != 0;
+        keys.win = keyDown(Vk::RWin);
     }
-    keys.ctrl = platform.GetAsyncKeyState(Vk::Control) != 0;
-    keys.shift = platform.GetAsyncKeyState(Vk::Shift) != 0;
-    keys.alt = platform.GetAsyncKeyState(Vk::Menu) != 0;
+    keys.ctrl = keyDown(Vk::Control);
+    keys.shift = keyDown(Vk::Shift);
+    keys.alt = keyDown(Vk::Menu);
     if (view::ChordMatches(ctrl, shift, alt, win, keys)) {
         if (focusMode == 0) {
+            acted = true;
             focusMode = 1;
             SetViewState();
         }
         // One balloon and one clipboard check per press, however long it is held.
         if (!activeShown) {
+            acted = true;
             activeShown = true;
             ShowBalloon(kChordBalloonMs, std::nullopt);
             RecheckClipboard();
         }
     } else {
         if (focusMode == 1) {
+            acted = true;
             focusMode = 0;
             SetViewState();
         }
         if (activeShown) {
+            acted = true;
             activeShown = false;
             HideBalloon();
             HideListWindow();
@@ -89,6 +128,7 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
 
     // 6. The balloon's countdown.
     if (balloonCountdown != 0) {
+        acted = true;
         if (balloonCountdown <= kTickMs) {
             balloonCountdown = 0;
             HideBalloon();
@@ -102,6 +142,7 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
     if (clampCountdown > static_cast<int32_t>(kTickMs)) {
         clampCountdown -= static_cast<int32_t>(kTickMs);
     } else {
+        acted = true;
         clampCountdown = kClampPeriodMs;
         auto shiftX = [this](int32_t dx) {
             windowRect.left = view::WrapAdd(windowRect.left, dx);
@@ -139,10 +180,22 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
 
     // 8. Give the foreground back after the popup menu was dismissed with Escape.
     if (restoreForeground) {
+        acted = true;
         if (platform.GetForegroundWindow() == m_hWnd && otherFocus != kNoWindow) {
             platform.SetForegroundWindow(otherFocus);
         }
         restoreForeground = false;
+    }
+
+    // Nothing happened and nothing is pending: until the desktop reports something, the
+    // ticks up to the next keep-on-screen check would only count down. Steps that may act
+    // again without any event (a join, a retried read, a balloon or a hand-back) keep the
+    // timer going, and so does a tick that changed anything, since the next one reads the
+    // state it left.
+    if (!acted && tickDepth == 1 && chainState == 2 && !rereadPending && balloonCountdown == 0 &&
+        !restoreForeground && clampCountdown > static_cast<int32_t>(kTickMs)) {
+        platform.HoldTimer(m_hWnd, kTimerId,
+                           static_cast<uint32_t>(clampCountdown - static_cast<int32_t>(kTickMs)));
     }
 
     Default();

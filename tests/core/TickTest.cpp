@@ -2,6 +2,7 @@
 // countdown, the keep-on-screen check and the foreground hand-back.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "KestrioTest.h"
@@ -9,7 +10,7 @@
 namespace kestrio {
 namespace {
 
-class TickTest : public KestrioTest {
+class TickFixture : public KestrioTest {
 protected:
     size_t CountCalls(const std::string& name, size_t from = 0) const {
         return static_cast<size_t>(
@@ -37,7 +38,14 @@ protected:
     Rect PlacedRect() { return sim.Window(sim.MainWindow()).placement.normalPosition; }
 };
 
-TEST_F(TickTest, JoinTickReadsTheClipboardBeforeJoiningAndTracksFocus) {
+// Every tick test runs twice: with each timer firing delivered, and with the desktop
+// honouring the program's holds of idle ticks. What the user sees must not differ.
+class TickTest : public TickFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    TickTest() { sim.holdIdleTicks = GetParam(); }
+};
+
+TEST_P(TickTest, JoinTickReadsTheClipboardBeforeJoiningAndTracksFocus) {
     sim.CopyText(u"copied before start");
     CKestrioDlg& dlg = Start();
     // The focus leaves the edit control for the window itself, the activation stays.
@@ -61,7 +69,7 @@ TEST_F(TickTest, JoinTickReadsTheClipboardBeforeJoiningAndTracksFocus) {
     EXPECT_EQ(dlg.focusMode, 0);
 }
 
-TEST_F(TickTest, NoFocusTrackingBeforeTheJoin) {
+TEST_P(TickTest, NoFocusTrackingBeforeTheJoin) {
     CKestrioDlg& dlg = Start();
     dlg.chainState = 0;  // as if start-up had not asked for a join
     sim.SetFocusTo(sim.MainWindow());
@@ -70,7 +78,7 @@ TEST_F(TickTest, NoFocusTrackingBeforeTheJoin) {
     EXPECT_TRUE(sim.TracesContaining("LostFocus").empty());
 }
 
-TEST_F(TickTest, FocusTrackingEntersFocusModeOnlyWithTheEditFocused) {
+TEST_P(TickTest, FocusTrackingEntersFocusModeOnlyWithTheEditFocused) {
     CKestrioDlg& dlg = Start();
     sim.Activate(sim.CreateForeignWindow("editor"));
     // Back to the window before the join: the activation itself changes nothing yet.
@@ -83,7 +91,7 @@ TEST_F(TickTest, FocusTrackingEntersFocusModeOnlyWithTheEditFocused) {
     EXPECT_EQ(dlg.focusMode, 2);
 }
 
-TEST_F(TickTest, AnnouncedChangeIsReadOnTheNextTick) {
+TEST_P(TickTest, AnnouncedChangeIsReadOnTheNextTick) {
     StartJoined();
     WorkElsewhere();
     sim.CopyText(u"fresh");
@@ -92,7 +100,7 @@ TEST_F(TickTest, AnnouncedChangeIsReadOnTheNextTick) {
     EXPECT_EQ(WindowText(), u"fresh");
 }
 
-TEST_F(TickTest, ForeignForegroundIsRememberedOnce) {
+TEST_P(TickTest, ForeignForegroundIsRememberedOnce) {
     CKestrioDlg& dlg = StartJoined();
     const WindowHandle editor = WorkElsewhere();
     EXPECT_EQ(dlg.otherFocus, editor);
@@ -111,7 +119,7 @@ TEST_F(TickTest, ForeignForegroundIsRememberedOnce) {
     EXPECT_EQ(sim.TracesContaining("OtherFocus=").size(), traced + 1);
 }
 
-TEST_F(TickTest, CursorDistanceDrivesTheOpacityInModeNone) {
+TEST_P(TickTest, CursorDistanceDrivesTheOpacityInModeNone) {
     CKestrioDlg& dlg = StartJoined();
     CursorFarAway();
     WorkElsewhere();
@@ -129,7 +137,7 @@ TEST_F(TickTest, CursorDistanceDrivesTheOpacityInModeNone) {
     EXPECT_EQ(sim.Window(sim.MainWindow()).alpha, 30);
 }
 
-TEST_F(TickTest, ChordIsAnExactSetOfModifiers) {
+TEST_P(TickTest, ChordIsAnExactSetOfModifiers) {
     CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
     sim.KeyDown(Vk::Control);
@@ -147,7 +155,7 @@ TEST_F(TickTest, ChordIsAnExactSetOfModifiers) {
     EXPECT_EQ(dlg.focusMode, 0) << "a right Windows key breaks the chord too";
 }
 
-TEST_F(TickTest, ChordOfOtherModifiers) {
+TEST_P(TickTest, ChordOfOtherModifiers) {
     struct Case {
         int32_t ctrl, shift, alt, win;
         std::vector<uint32_t> held;
@@ -163,6 +171,7 @@ TEST_F(TickTest, ChordOfOtherModifiers) {
     };
     for (const auto& c : cases) {
         sim::SimDesktop desk;
+        desk.holdIdleTicks = GetParam();
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
         dlg.ctrl = c.ctrl;
@@ -180,7 +189,7 @@ TEST_F(TickTest, ChordOfOtherModifiers) {
     }
 }
 
-TEST_F(TickTest, LatchGivesOneBalloonAndOneRecheckPerPress) {
+TEST_P(TickTest, LatchGivesOneBalloonAndOneRecheckPerPress) {
     CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
     // A text on the clipboard, already shown: a recheck finds nothing new to announce.
@@ -211,7 +220,7 @@ TEST_F(TickTest, LatchGivesOneBalloonAndOneRecheckPerPress) {
     EXPECT_EQ(ClipboardReads(), reads + 2) << "a second press rechecks again";
 }
 
-TEST_F(TickTest, ChordInFocusModeKeepsTheModeButShowsAndClears) {
+TEST_P(TickTest, ChordInFocusModeKeepsTheModeButShowsAndClears) {
     CKestrioDlg& dlg = StartJoined();
     ASSERT_EQ(dlg.focusMode, 2);
     const size_t reads = ClipboardReads();
@@ -226,13 +235,14 @@ TEST_F(TickTest, ChordInFocusModeKeepsTheModeButShowsAndClears) {
     EXPECT_TRUE(sim.Balloon().empty());
 }
 
-TEST_F(TickTest, BalloonCountdownInTicks) {
+TEST_P(TickTest, BalloonCountdownInTicks) {
     struct Case {
         uint32_t durationMs;
         int ticks;
     } cases[] = {{1500, 15}, {5000, 50}, {150, 2}, {100, 1}};
     for (const auto& c : cases) {
         sim::SimDesktop desk;
+        desk.holdIdleTicks = GetParam();
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
         dlg.ShowBalloon(c.durationMs, u"note");
@@ -245,7 +255,7 @@ TEST_F(TickTest, BalloonCountdownInTicks) {
     }
 }
 
-TEST_F(TickTest, KeepOnScreenOnTheHundredthTick) {
+TEST_P(TickTest, KeepOnScreenOnTheHundredthTick) {
     CKestrioDlg& dlg = Start();
     sim.virtualScreen = {-1280, 0, 1024, 768};  // a second monitor to the left
     // The left edge 500 pixels left of the virtual screen.
@@ -263,7 +273,7 @@ TEST_F(TickTest, KeepOnScreenOnTheHundredthTick) {
     EXPECT_EQ(PlacedRect(), (Rect{624, 568, 1024, 768}));
 }
 
-TEST_F(TickTest, KeepOnScreenWiderThanTheScreenEndsOnTheRightEdge) {
+TEST_P(TickTest, KeepOnScreenWiderThanTheScreenEndsOnTheRightEdge) {
     CKestrioDlg& dlg = Start();
     PlaceWindow(dlg, {-100, 100, 1200, 180});
     dlg.clampCountdown = 100;
@@ -275,7 +285,7 @@ TEST_F(TickTest, KeepOnScreenWiderThanTheScreenEndsOnTheRightEdge) {
     EXPECT_EQ(dlg.clampCountdown, 10000);
 }
 
-TEST_F(TickTest, KeepOnScreenLeavesAWindowOnScreenAlone) {
+TEST_P(TickTest, KeepOnScreenLeavesAWindowOnScreenAlone) {
     CKestrioDlg& dlg = Start();
     dlg.clampCountdown = 100;
     const Rect before = dlg.windowRect;
@@ -285,7 +295,7 @@ TEST_F(TickTest, KeepOnScreenLeavesAWindowOnScreenAlone) {
     EXPECT_EQ(CountCalls("SetWindowPlacement", calls), 0u);
 }
 
-TEST_F(TickTest, ForegroundHandBack) {
+TEST_P(TickTest, ForegroundHandBack) {
     CKestrioDlg& dlg = StartJoined();
     const WindowHandle editor = WorkElsewhere();
     // The program is in the foreground when the flag is set: the editor gets it back.
@@ -302,6 +312,140 @@ TEST_F(TickTest, ForegroundHandBack) {
     sim.Tick();
     EXPECT_EQ(sim.GetForegroundWindow(), browser);
     EXPECT_FALSE(dlg.restoreForeground);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, TickTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Holding" : "Ticking";
+                         });
+
+// Holds of idle ticks: the timer sleeps while nothing happens, and wakes so that each step
+// still acts on the same tick as without the hold.
+class TickHoldTest : public TickFixture {
+protected:
+    TickHoldTest() { sim.holdIdleTicks = true; }
+    uint8_t Alpha() { return sim.Window(sim.MainWindow()).alpha.value_or(0); }
+};
+
+TEST_F(TickHoldTest, KeepOnScreenStillOnTheHundredthTickWhileIdle) {
+    CKestrioDlg& dlg = Start();
+    PlaceWindow(dlg, {-700, 600, -300, 680});
+    // The timer started at 0: the 100th tick is at 10000 ms, the 200th at 20000 ms.
+    sim.Advance(9999);
+    EXPECT_EQ(PlacedRect().left, -700);
+    EXPECT_GT(sim.HeldTicksSkipped(), 90) << "an idle program should sleep";
+    sim.Advance(1);
+    EXPECT_EQ(PlacedRect(), (Rect{0, 600, 400, 680}));
+    PlaceWindow(dlg, {900, 600, 1300, 680});
+    sim.Advance(9999);
+    EXPECT_EQ(PlacedRect().left, 900);
+    sim.Advance(1);
+    EXPECT_EQ(PlacedRect(), (Rect{624, 600, 1024, 680}));
+}
+
+TEST_F(TickHoldTest, InputWakesTheHeldTimerWithinOnePeriod) {
+    CKestrioDlg& dlg = StartElsewhere();
+    CursorFarAway();
+    sim.Advance(5000);
+    const int64_t skipped = sim.HeldTicksSkipped();
+    ASSERT_GT(skipped, 0);
+    ASSERT_EQ(Alpha(), 100);
+    // Half a period after a tick's moment the cursor comes next to the window: the next
+    // tick's moment, and not later, shows it.
+    sim.Advance(static_cast<uint32_t>(150 - sim.ElapsedMs() % 100));
+    sim.MoveCursor({dlg.windowRect.left - 10, dlg.windowRect.top});
+    sim.Advance(49);
+    EXPECT_EQ(Alpha(), 100);
+    sim.Advance(1);
+    EXPECT_EQ(dlg.mouseDistance, 10);
+    EXPECT_EQ(Alpha(), 37);
+
+    // The chord, pressed while held, is seen on the next tick; its release too.
+    sim.Advance(3000);
+    ASSERT_GT(sim.HeldTicksSkipped(), skipped);
+    sim.Advance(30);
+    sim.KeyDown(Vk::Control);
+    sim.Advance(69);
+    EXPECT_EQ(dlg.focusMode, 0);
+    sim.Advance(1);
+    EXPECT_EQ(dlg.focusMode, 1);
+    EXPECT_FALSE(sim.Balloon().empty());
+    // Held with the chord down, after the balloon's 5000 ms ran out.
+    sim.Advance(8000);
+    EXPECT_TRUE(sim.Balloon().empty());
+    const int64_t whileDown = sim.HeldTicksSkipped();
+    sim.Advance(2000);
+    EXPECT_GT(sim.HeldTicksSkipped(), whileDown);
+    sim.KeyUp(Vk::Control);
+    sim.Advance(100);
+    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_FALSE(dlg.activeShown);
+}
+
+// One script of user actions on two desktops, one ticking and one holding: every 10 ms the
+// user sees the same window, the same balloon and the same traces.
+TEST_F(TickHoldTest, SameTimelineAsPlainTicking) {
+    struct Run {
+        sim::SimDesktop desk;
+        std::vector<std::string> seen;
+    };
+    Run runs[2];
+    runs[1].desk.holdIdleTicks = true;
+    for (Run& run : runs) {
+        sim::SimDesktop& desk = run.desk;
+        CKestrioDlg& dlg = desk.Start();
+        dlg.windowRect = {-700, 600, -300, 680};
+        desk.SetWindowPlacement(desk.MainWindow(), dlg.windowPlacement);
+        desk.MoveCursor({0, 0});
+        const WindowHandle editor = desk.CreateForeignWindow("editor");
+        const WindowHandle browser = desk.CreateForeignWindow("browser");
+        const std::vector<std::pair<int64_t, std::function<void()>>> script = {
+            {150, [&] { desk.Activate(editor); }},
+            {1234,
+             [&] {
+                 desk.MoveCursor({dlg.windowRect.left - 40, dlg.windowRect.top});
+             }},
+            {2345, [&] { desk.KeyDown(Vk::Control); }},
+            {2390, [&] { desk.KeyUp(Vk::Control); }},
+            {4321, [&] { desk.CopyText(u"copied"); }},
+            {7777, [&] { desk.Activate(browser); }},
+            {9050,
+             [&] {
+                 desk.MoveCursor({0, 0});
+             }},
+            {12345, [&] { desk.KeyDown(Vk::Shift); }},
+            {12399, [&] { desk.KeyUp(Vk::Shift); }},
+            {15001, [&] { desk.Activate(desk.MainWindow()); }},
+            {15555, [&] { desk.Activate(editor); }},
+            {16666, [&] { desk.KeyDown(Vk::Control); }},
+            {26666, [&] { desk.KeyUp(Vk::Control); }},
+        };
+        size_t next = 0;
+        while (desk.ElapsedMs() < 32000) {
+            while (next < script.size() && script[next].first == desk.ElapsedMs()) {
+                script[next++].second();
+            }
+            const int64_t step = next < script.size()
+                                     ? std::min<int64_t>(10, script[next].first - desk.ElapsedMs())
+                                     : 10;
+            desk.Advance(static_cast<uint32_t>(step));
+            const sim::SimWindow& window = desk.Window(desk.MainWindow());
+            const Rect& r = window.placement.normalPosition;
+            run.seen.push_back(std::to_string(desk.ElapsedMs()) + " alpha " +
+                               std::to_string(window.alpha.value_or(0)) + " mode " +
+                               std::to_string(dlg.focusMode) + " at " + std::to_string(r.left) +
+                               "," + std::to_string(r.top) + " balloon " + ToUtf8(desk.Balloon()) +
+                               " text " + ToUtf8(desk.GetWindowText(desk.EditControl())) +
+                               " traces " + std::to_string(desk.traces.size()));
+        }
+    }
+    ASSERT_EQ(runs[0].seen.size(), runs[1].seen.size());
+    for (size_t i = 0; i < runs[0].seen.size(); ++i) {
+        ASSERT_EQ(runs[0].seen[i], runs[1].seen[i]) << "at sample " << i;
+    }
+    EXPECT_EQ(runs[0].desk.traces, runs[1].desk.traces);
+    EXPECT_EQ(runs[0].desk.HeldTicksSkipped(), 0);
+    EXPECT_GT(runs[1].desk.HeldTicksSkipped(), 150);
 }
 
 }  // namespace
