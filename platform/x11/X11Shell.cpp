@@ -114,6 +114,8 @@ bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
     uintptr_t nextMenuHandle = 0x4D000001;
     std::function<void(QMenu&, const Menu&)> build = [&](QMenu& menu, const Menu& items) {
         const uintptr_t menuHandle = nextMenuHandle++;
+        // The menu shows its separators where the program put them, a leading one too.
+        menu.setSeparatorsCollapsible(false);
         menu.installEventFilter(bridge.get());
         for (const MenuItem& item : items.items) {
             switch (item.kind) {
