@@ -98,6 +98,8 @@ public:
     int32_t lastMode = 0;
     uint8_t lastAlpha = 0;
     int32_t lastGroup = 0;
+    // Ticks nested in modal loops that a tick opened; only the outermost may hold the timer.
+    int32_t tickDepth = 0;
 
     // ---- Framework overrides (app/) -----------------------------------------------------
     intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;

@@ -13,19 +13,21 @@ constexpr int32_t kClampPeriodMs = 10000;
 
 // Ticks run inside modal loops that a tick itself opened (a message box reached from the
 // focus tracking); only the outermost tick knows whether the whole tick did nothing.
-int tickDepth = 0;
-
-struct TickDepth {
-    TickDepth() { ++tickDepth; }
-    ~TickDepth() { --tickDepth; }
+class TickDepth {
+public:
+    explicit TickDepth(int32_t& depth) : depth(depth) { ++depth; }
+    ~TickDepth() { --depth; }
     TickDepth(const TickDepth&) = delete;
     TickDepth& operator=(const TickDepth&) = delete;
+
+private:
+    int32_t& depth;
 };
 
 }  // namespace
 
 void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
-    const TickDepth depth;
+    const TickDepth depth(tickDepth);
     // Periods the desktop skipped while the timer was held still count towards the
     // keep-on-screen check, so that it falls on the same tick as without the hold.
     clampCountdown -= static_cast<int32_t>(kTickMs * platform.TakeHeldTicks(m_hWnd, kTimerId));
