@@ -43,7 +43,8 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
             OnActivate(LoWord(wParam), static_cast<WindowHandle>(lParam), HiWord(wParam) != 0);
             return 0;
         case Msg::Size:
-            OnSize(static_cast<uint32_t>(wParam), static_cast<int>(LoWord(static_cast<uint64_t>(lParam))),
+            OnSize(static_cast<uint32_t>(wParam),
+                   static_cast<int>(LoWord(static_cast<uint64_t>(lParam))),
                    static_cast<int>(HiWord(static_cast<uint64_t>(lParam))));
             return 0;
         case Msg::LButtonDown:

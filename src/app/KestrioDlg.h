@@ -49,8 +49,8 @@ public:
 
     // ---- Fields, in declaration order ----------------------------------------------------
     int icon = Res::Icon;
-    int32_t chainState = 0;   // 0 not started, 1 join due on the next tick, 2 joined
-    int32_t focusMode = 2;    // 0 none, 1 active, 2 focus
+    int32_t chainState = 0;  // 0 not started, 1 join due on the next tick, 2 joined
+    int32_t focusMode = 2;   // 0 none, 1 active, 2 focus
     bool activeShown = false;
     int32_t displaySource = 0;  // 0 clipboard text or notice, 1 chosen or typed, 2 held capture
     CMyEdit edit;

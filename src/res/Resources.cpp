@@ -40,8 +40,17 @@ const DialogTemplate kMainDialogTemplate = {
 
 // The list window: no border, no caption, hidden until the first browsing step.
 const DialogTemplate kListDialogTemplate = {
-    Res::ListDialog, 0, 0, 323, 206, Style::Popup | Style::DsSetFont, ExStyle::Topmost,
-    u"",  u"MS UI Gothic", 9, kListControls,
+    Res::ListDialog,
+    0,
+    0,
+    323,
+    206,
+    Style::Popup | Style::DsSetFont,
+    ExStyle::Topmost,
+    u"",
+    u"MS UI Gothic",
+    9,
+    kListControls,
 };
 
 Menu LoadMenu(int id) {

@@ -69,11 +69,11 @@ struct NotifyIconData {
     uint32_t uID = 0;
     uint32_t uFlags = 0;
     uint32_t uCallbackMessage = 0;
-    int hIcon = 0;                // icon resource number
-    std::u16string szTip;         // at most 127 characters
-    std::u16string szInfo;        // at most 255 characters
+    int hIcon = 0;          // icon resource number
+    std::u16string szTip;   // at most 127 characters
+    std::u16string szInfo;  // at most 255 characters
     uint32_t uTimeout = 0;
-    std::u16string szInfoTitle;   // at most 63 characters
+    std::u16string szInfoTitle;  // at most 63 characters
     uint32_t dwInfoFlags = 0;
 };
 
@@ -145,8 +145,8 @@ public:
     virtual std::u16string GetWindowText(WindowHandle window) = 0;
     virtual void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) = 0;
     virtual void SetIcon(WindowHandle window, int iconId, bool big) = 0;
-    virtual bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey,
-                                            uint8_t alpha, uint32_t flags) = 0;
+    virtual bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey, uint8_t alpha,
+                                            uint32_t flags) = 0;
     // Always places the window at the top of the topmost band.
     virtual bool SetWindowPosTopmost(WindowHandle window, int x, int y, int cx, int cy,
                                      uint32_t flags) = 0;
@@ -191,8 +191,7 @@ public:
     virtual bool UnregisterHotKey(WindowHandle window, int id) = 0;
 
     // ---- Dialog controls ---------------------------------------------------------------
-    virtual void SetTrackbarRange(WindowHandle control, int minimum, int maximum,
-                                  bool redraw) = 0;
+    virtual void SetTrackbarRange(WindowHandle control, int minimum, int maximum, bool redraw) = 0;
     virtual void SetTrackbarPos(WindowHandle control, int position) = 0;
     virtual int GetTrackbarPos(WindowHandle control) = 0;
     virtual void SetCheck(WindowHandle control, int state) = 0;

@@ -40,7 +40,7 @@ inline constexpr uint32_t TrayCallback = App + 3;
 
 // Notification codes carried in the high word of a command's wParam.
 namespace Notify {
-inline constexpr uint32_t ButtonClicked = 0;  // BN_CLICKED
+inline constexpr uint32_t ButtonClicked = 0;    // BN_CLICKED
 inline constexpr uint32_t EditChange = 0x0300;  // EN_CHANGE
 }  // namespace Notify
 
@@ -200,7 +200,15 @@ inline constexpr int Checked = 1;
 }  // namespace Bst
 
 // Control-colour message kinds, as OnCtlColor receives them.
-enum class CtlColor { MsgBox = 0, Edit = 1, ListBox = 2, Btn = 3, Dlg = 4, ScrollBar = 5, Static = 6 };
+enum class CtlColor {
+    MsgBox = 0,
+    Edit = 1,
+    ListBox = 2,
+    Btn = 3,
+    Dlg = 4,
+    ScrollBar = 5,
+    Static = 6
+};
 
 // Cursors the program asks for.
 enum class Cursor { Arrow, SizeAll };
@@ -209,7 +217,11 @@ enum class Cursor { Arrow, SizeAll };
 inline constexpr uint32_t MakeLong(uint32_t low, uint32_t high) {
     return (low & 0xFFFF) | ((high & 0xFFFF) << 16);
 }
-inline constexpr uint32_t LoWord(uint64_t v) { return static_cast<uint32_t>(v & 0xFFFF); }
-inline constexpr uint32_t HiWord(uint64_t v) { return static_cast<uint32_t>((v >> 16) & 0xFFFF); }
+inline constexpr uint32_t LoWord(uint64_t v) {
+    return static_cast<uint32_t>(v & 0xFFFF);
+}
+inline constexpr uint32_t HiWord(uint64_t v) {
+    return static_cast<uint32_t>((v >> 16) & 0xFFFF);
+}
 
 }  // namespace kestrio

@@ -19,7 +19,6 @@ struct Item {
     }
 };
 
-
 class MenuTest : public KestrioTest {
 protected:
     // Opens the menu from the tray and answers it with `answer`; returns what it showed.
