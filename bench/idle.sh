@@ -10,17 +10,17 @@ program=$(realpath "${1:-$root/build/kestrio}")
 seconds=${2:-60}
 [ -x "$program" ] || { echo "no program at $program (run make first)" >&2; exit 1; }
 
-source "$root/tests/e2e/xsession.sh"
-start_xsession
-work="$XSESSION_DIR/work"
+source "$root/scripts/xsession.sh"
+xs_start --tray || exit 1
+work="$XS_DIR/work"
 mkdir -p "$work"
 
 xmessage -geometry 300x60+40+40 -name other "another program" &
-XSESSION_PIDS+=($!)
+XS_PIDS+=($!)
 (cd "$work" && exec "$program" 2>/dev/null) &
 pid=$!
-XSESSION_PIDS+=("$pid")
-wait_for 10 sh -c "xdotool search --all --pid $pid --classname kestrio-main" ||
+XS_PIDS+=("$pid")
+xs_wait_for 10 sh -c "xdotool search --all --pid $pid --classname kestrio-main" ||
     { echo "the program did not start" >&2; exit 1; }
 sleep 1
 xdotool search --classname other windowactivate --sync >/dev/null 2>&1 || true

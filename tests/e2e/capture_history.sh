@@ -3,7 +3,7 @@
 # entries on the clipboard in turn, wrapping at both ends; the group hot keys reach the
 # templates of the data file.
 source "$(dirname "$0")/lib.sh"
-start_xsession
+xs_start --tray || exit 1
 set +e
 
 dir=$(new_folder app)
@@ -41,7 +41,7 @@ done
 step() {
     local keys=$1 want=$2
     xdotool key "$keys"
-    if wait_for 5 clip_is "$want"; then
+    if xs_wait_for 5 clip_is "$want"; then
         echo "ok: $keys puts \"$want\" on the clipboard"
     else
         fail "$keys: wanted \"$want\", the clipboard holds \"$(clip_get)\""
@@ -75,7 +75,7 @@ step ctrl+Left "blue zero"
 xdotool keydown ctrl
 sleep 0.3
 xdotool keyup ctrl
-wait_for 5 sh -c "! xdotool search --onlyvisible --classname kestrio-list >/dev/null" ||
+xs_wait_for 5 sh -c "! xdotool search --onlyvisible --classname kestrio-list >/dev/null" ||
     fail "the list window stays after Ctrl was released"
 clip_set fourth
 check_soon "a new text after browsing is entry 4" sh -c "xprop -id \$(xdotool search --onlyvisible --classname kestrio-balloon | head -n1) WM_NAME | grep -q '\"04 \['"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the end-to-end tests share: the private X session, the program under test started
 # in a folder of its own, the clipboard as another program sees it, and checks.
-source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xsession.sh"
 
 KESTRIO=${KESTRIO:?KESTRIO names the program under test}
 CHECKS_FAILED=0
@@ -24,7 +24,7 @@ check_eq() {
 check_soon() {
     local what=$1
     shift
-    if wait_for 8 "$@"; then
+    if xs_wait_for 8 "$@"; then
         echo "ok: $what"
     else
         fail "$what"
@@ -34,7 +34,7 @@ check_soon() {
 finish() {
     if ((CHECKS_FAILED > 0)); then
         echo "$CHECKS_FAILED check(s) failed"
-        for log in "$XSESSION_DIR"/*/kestrio.log; do
+        for log in "$XS_DIR"/*/kestrio.log; do
             [ -f "$log" ] && { echo "--- $log"; tail -n 40 "$log"; }
         done
         exit 1
@@ -44,7 +44,7 @@ finish() {
 
 # A working folder for one instance of the program.
 new_folder() {
-    local dir="$XSESSION_DIR/$1"
+    local dir="$XS_DIR/$1"
     mkdir -p "$dir"
     echo "$dir"
 }
@@ -54,14 +54,14 @@ start_kestrio() {
     local dir=$1
     (cd "$dir" && exec "$KESTRIO" 2>>"$dir/kestrio.log") &
     KESTRIO_PID=$!
-    XSESSION_PIDS+=("$KESTRIO_PID")
+    XS_PIDS+=("$KESTRIO_PID")
     KESTRIO_MAIN=""
-    wait_for 10 sh -c "xdotool search --all --pid $KESTRIO_PID --classname kestrio-main" ||
+    xs_wait_for 10 sh -c "xdotool search --all --pid $KESTRIO_PID --classname kestrio-main" ||
         { fail "the main window of $dir did not appear"; return 1; }
     KESTRIO_MAIN=$(xdotool search --all --pid "$KESTRIO_PID" --classname kestrio-main | head -n1)
     # Shown, and given the focus by the window manager as a new window is.
-    wait_for 10 is_mapped "$KESTRIO_MAIN" || { fail "the main window was not shown"; return 1; }
-    wait_for 3 sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]" || true
+    xs_wait_for 10 is_mapped "$KESTRIO_MAIN" || { fail "the main window was not shown"; return 1; }
+    xs_wait_for 3 sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]" || true
 }
 
 # The main window's opacity property is there: it has been in the mode none.
@@ -84,14 +84,14 @@ start_other() {
     local geometry=${1:-300x60+40+40}
     xmessage -geometry "$geometry" -name other -buttons okay:7 "another program" &
     OTHER_PID=$!
-    XSESSION_PIDS+=("$OTHER_PID")
-    wait_for 10 sh -c "xdotool search --classname other" || { fail "xmessage did not start"; return 1; }
+    XS_PIDS+=("$OTHER_PID")
+    xs_wait_for 10 sh -c "xdotool search --classname other" || { fail "xmessage did not start"; return 1; }
     OTHER_WINDOW=$(xdotool search --classname other | head -n1)
 }
 
 focus_other() {
     xdotool windowactivate --sync "$OTHER_WINDOW" >/dev/null 2>&1 || true
-    wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $OTHER_WINDOW ]"
+    xs_wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $OTHER_WINDOW ]"
 }
 
 clip_get() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }

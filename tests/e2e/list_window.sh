@@ -2,7 +2,7 @@
 # The list window is shown while Ctrl is held during browsing, beside the main window and
 # at the list's opacity, and hidden when Ctrl is released.
 source "$(dirname "$0")/lib.sh"
-start_xsession
+xs_start --tray || exit 1
 set +e
 
 dir=$(new_folder app)
@@ -14,7 +14,7 @@ xdotool mousemove 10 10
 check_soon "out of the focus mode" main_is_translucent
 for text in one two; do
     clip_set "$text"
-    wait_for 5 sh -c "xdotool search --onlyvisible --classname kestrio-balloon >/dev/null"
+    xs_wait_for 5 sh -c "xdotool search --onlyvisible --classname kestrio-balloon >/dev/null"
     sleep 0.3
 done
 

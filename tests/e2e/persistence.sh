@@ -2,7 +2,7 @@
 # A template edited in the focused window survives SIGTERM and a restart, and the data
 # file after exit is exactly what its format says.
 source "$(dirname "$0")/lib.sh"
-start_xsession
+xs_start --tray || exit 1
 set +e
 
 dir=$(new_folder app)

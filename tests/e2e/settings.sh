@@ -2,7 +2,7 @@
 # The settings dialog's OK rewrites the data file; a second instance gets the FAIL
 # messages for the hot keys the first one holds.
 source "$(dirname "$0")/lib.sh"
-start_xsession
+xs_start --tray || exit 1
 set +e
 
 dir=$(new_folder first)
@@ -35,17 +35,17 @@ check_eq "the rest of the file stays as it was" "hotKey:A26, A28, A25, A27, B4D,
 dir2=$(new_folder second)
 (cd "$dir2" && exec "$KESTRIO" 2>>"$dir2/kestrio.log") &
 second=$!
-XSESSION_PIDS+=("$second")
+XS_PIDS+=("$second")
 messages=()
 for i in 1 2 3 4 5 6; do
-    if ! wait_for 10 sh -c "xdotool search --all --onlyvisible --pid $second --classname kestrio-message"; then
+    if ! xs_wait_for 10 sh -c "xdotool search --all --onlyvisible --pid $second --classname kestrio-message"; then
         break
     fi
     box=$(xdotool search --all --onlyvisible --pid "$second" --classname kestrio-message | head -n1)
     messages+=("$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')")
     check_eq "message $i is captioned Kestrio" '"Kestrio"' "$(xprop -id "$box" WM_NAME | sed 's/.* = //')"
     xdotool windowactivate --sync "$box" key Return
-    wait_for 5 sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
+    xs_wait_for 5 sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
 done
 expected=("FAIL: RegisterHotKey(): history prior" "FAIL: RegisterHotKey(): history next"
     "FAIL: RegisterHotKey(): template prior" "FAIL: RegisterHotKey(): template next"

@@ -3,7 +3,7 @@
 # the task bar; in the mode none its opacity follows the cursor's distance and clicks pass
 # through it to the window below.
 source "$(dirname "$0")/lib.sh"
-start_xsession
+xs_start --tray || exit 1
 set +e
 
 dir=$(new_folder app)
@@ -58,7 +58,7 @@ else
     xdotool mousemove "$bx" "$by"
     check_soon "on the window the opacity is alphaMouse" opacity_is 40
     xdotool click 1
-    if wait_for 5 sh -c "! kill -0 $OTHER_PID"; then
+    if xs_wait_for 5 sh -c "! kill -0 $OTHER_PID"; then
         wait "$OTHER_PID"
         check_eq "a click on the window reaches the button below it" 7 "$?"
     else
