@@ -1,4 +1,5 @@
 #include "settings/DataFileCodec.h"
+#include "shell/Text.h"
 
 #include <cstdio>
 #include <limits>
@@ -10,19 +11,6 @@ namespace {
 // White space as the C locale's isspace sees it.
 bool IsSpace(char32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool IsHighSurrogate(char16_t c) {

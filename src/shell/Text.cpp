@@ -81,6 +81,19 @@ std::u16string FromUtf8(std::string_view bytes) {
     return out;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 std::u16string Format16(const char* format, ...) {
     va_list args;
     va_start(args, format);

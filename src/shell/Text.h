@@ -10,6 +10,8 @@ namespace kestrio {
 std::string ToUtf8(std::u16string_view text);
 // Invalid sequences become U+FFFD.
 std::u16string FromUtf8(std::string_view bytes);
+// The value of a hexadecimal digit of either case, or -1.
+int HexDigit(char c);
 // printf-style formatting of ASCII patterns and numbers into 16-bit text.
 std::u16string Format16(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
