@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,7 +126,7 @@ struct SimDesktop::Impl {
     void WakeHeldTimers();
     void Resume(SimTimer& timer, int64_t nowMs);
 
-    // ---- Helpers (SimDesktop.cpp) -----------------------------------------------------------
+    // ---- Helpers (SimWindows.cpp) -----------------------------------------------------------
     WindowHandle NewHandle();
     SimWindow* Find(WindowHandle window);
     SimWindow* Live(WindowHandle window);
@@ -190,6 +191,11 @@ struct SimDesktop::Impl {
         int savedFloor;
     };
 };
+
+// A test asked the desktop for something it cannot do: the test is wrong, not the program.
+[[noreturn]] inline void Misuse(const std::string& what) {
+    throw std::logic_error("SimDesktop: " + what);
+}
 
 // The single-byte code page (SimClipboard.cpp).
 std::string ToCodePage(const std::u16string& text);
