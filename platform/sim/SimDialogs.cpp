@@ -8,6 +8,34 @@
 namespace kestrio::sim {
 
 // ============================================================================================
+// Impl: the dialog manager's view
+// ============================================================================================
+
+std::vector<imitation::DialogControlInfo> SimDesktop::Impl::DialogControls(WindowHandle dialog) {
+    std::vector<imitation::DialogControlInfo> result;
+    for (WindowHandle handle : tabOrder[dialog]) {
+        if (const SimControl* control = FindControl(handle)) {
+            result.push_back({control->id, control->kind, control->style});
+        }
+    }
+    return result;
+}
+
+int SimDesktop::Impl::ControlId(WindowHandle control) {
+    const SimControl* found = FindControl(control);
+    return found ? found->id : -1;
+}
+
+WindowHandle SimDesktop::Impl::ControlHandle(WindowHandle dialog, int id) {
+    const SimWindow* window = Live(dialog);
+    if (!window) {
+        return kNoWindow;
+    }
+    auto c = window->controls.find(id);
+    return c == window->controls.end() ? kNoWindow : c->second.handle;
+}
+
+// ============================================================================================
 // SimDesktop: the test API
 // ============================================================================================
 

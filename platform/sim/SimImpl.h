@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "SimDesktop.h"
+#include "imitation/DialogKeys.h"
+#include "imitation/TimerHold.h"
 
 namespace kestrio::sim {
 
@@ -40,12 +42,10 @@ struct SimTimer {
     uint32_t periodMs = 0;
     int64_t dueMs = 0;
     uint64_t sequence = 0;  // breaks ties between timers due at the same moment
-    // A hold (HoldTimer): no firing between heldSinceMs and the next wake-up, which comes
-    // with the next thing delivered or at holdUntilMs.
-    bool held = false;
-    int64_t heldSinceMs = 0;
+    // A hold (HoldTimer): no firing until the next wake-up, which comes with the next thing
+    // delivered or at holdUntilMs.
+    imitation::TimerHold hold;
     int64_t holdUntilMs = 0;
-    uint32_t skipped = 0;  // periods skipped, not yet taken by the program
 };
 
 struct PostedMessage {
@@ -74,9 +74,8 @@ struct SimDesktop::Impl {
     };
     std::map<WindowHandle, ControlRef> controls;
     std::map<WindowHandle, std::vector<WindowHandle>> tabOrder;  // controls in template order
-    std::map<WindowHandle, uint32_t> controlStyles;
-    std::map<WindowHandle, CWnd*> subclassed;  // control -> window object
-    std::vector<WindowHandle> zOrder;          // top-level windows, top first
+    std::map<WindowHandle, CWnd*> subclassed;                    // control -> window object
+    std::vector<WindowHandle> zOrder;                            // top-level windows, top first
     WindowHandle mainWindow = kNoWindow;
     CKestrioDlg* mainDlg = nullptr;
     // Set by Start(): the controller the desktop owns. A plain function deleter keeps this
@@ -148,6 +147,14 @@ struct SimDesktop::Impl {
     intptr_t Deliver(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam);
     bool Post(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam);
     void Pump();
+
+    // ---- Helpers (SimDialogs.cpp) ------------------------------------------------------------
+    // A dialog's controls in template order, as its dialog manager sees them.
+    std::vector<imitation::DialogControlInfo> DialogControls(WindowHandle dialog);
+    // The id of a control; -1 for any other window.
+    int ControlId(WindowHandle control);
+    // A dialog's control by id; 0 when it has none.
+    WindowHandle ControlHandle(WindowHandle dialog, int id);
 
     // ---- Helpers (SimClipboard.cpp) ----------------------------------------------------------
     intptr_t ForeignViewerProc(WindowHandle self, uint32_t message, uintptr_t wParam,

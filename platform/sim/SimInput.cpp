@@ -4,6 +4,8 @@
 
 #include "SimDesktop.h"
 #include "SimImpl.h"
+#include "imitation/DialogKeys.h"
+#include "imitation/TimerHold.h"
 #include "shell/Wnd.h"
 
 namespace kestrio::sim {
@@ -13,7 +15,6 @@ namespace {
 constexpr uintptr_t kMkLButton = 0x0001;
 constexpr uintptr_t kMkRButton = 0x0002;
 constexpr uint32_t kVkLButton = 0x01;
-constexpr uint32_t kVkReturn = 0x0D;
 // The desktop never lets a timer run faster than this, as the real one does not.
 constexpr uint32_t kMinTimerMs = 10;
 
@@ -27,7 +28,7 @@ void SimDesktop::Advance(uint32_t ms) {
     const int64_t target = clockMs + ms;
     // A held timer's next event is the end of its hold, which fires nothing.
     auto eventMs = [](const SimTimer& timer) {
-        return timer.held ? timer.holdUntilMs : timer.dueMs;
+        return timer.hold.Held() ? timer.holdUntilMs : timer.dueMs;
     };
     for (;;) {
         auto next = impl->timers.end();
@@ -44,7 +45,7 @@ void SimDesktop::Advance(uint32_t ms) {
         if (next == impl->timers.end()) {
             break;
         }
-        if (next->second.held) {
+        if (next->second.hold.Held()) {
             clockMs = std::max(clockMs, next->second.holdUntilMs);
             impl->Resume(next->second, clockMs);
             continue;
@@ -67,9 +68,7 @@ void SimDesktop::Tick(int count) {
         // While held, the moment of the next firing that the hold skips.
         const SimTimer& timer = it->second;
         const int64_t dueMs =
-            timer.held ? timer.heldSinceMs +
-                             ((clockMs - timer.heldSinceMs) / timer.periodMs + 1) * timer.periodMs
-                       : timer.dueMs;
+            timer.hold.Held() ? timer.hold.NextGridFiringMs(clockMs, timer.periodMs) : timer.dueMs;
         Advance(static_cast<uint32_t>(std::max<int64_t>(0, dueMs - clockMs)));
     }
 }
@@ -125,15 +124,14 @@ bool SimDesktop::PressKey(uint32_t vk) {
             consumed = dialog->PreTranslateMessage(Msg::KeyDown, target, vk, 0);
         }
         if (!consumed) {
-            // The dialog manager's keys: Escape cancels a dialog, Enter presses its default
-            // button unless the focus is on an edit control that takes Enter as a new line.
-            const auto style = impl->controlStyles.find(target);
-            const bool wantsReturn =
-                style != impl->controlStyles.end() && (style->second & Style::EsWantReturn) != 0;
-            if (dialog && vk == Vk::Escape) {
-                impl->Deliver(top, Msg::Command, MakeLong(Id::Cancel, 0), 0);
-            } else if (dialog && vk == kVkReturn && !wantsReturn) {
-                impl->Deliver(top, Msg::Command, MakeLong(Id::Ok, 0), 0);
+            // The dialog manager's keys press a button; any other key goes to the control.
+            const int button = dialog ? imitation::DialogKeyButton(vk, impl->DialogControls(top),
+                                                                   impl->ControlId(target))
+                                      : 0;
+            if (button != 0) {
+                impl->Deliver(top, Msg::Command,
+                              MakeLong(static_cast<uint32_t>(button), Notify::ButtonClicked),
+                              static_cast<intptr_t>(impl->ControlHandle(top, button)));
             } else if (impl->controls.count(target)) {
                 impl->Deliver(target, Msg::KeyDown, vk, 0);
             }
@@ -361,7 +359,7 @@ bool SimDesktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) 
         return false;
     }
     SimTimer& timer = impl->timers[{window, id}];
-    if (timer.held) {
+    if (timer.hold.Held()) {
         impl->Resume(timer, clockMs);
     }
     timer.periodMs = std::max(elapseMs, kMinTimerMs);
@@ -374,12 +372,11 @@ bool SimDesktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) 
 // tick's calls run with holds on and off.
 void SimDesktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
     auto it = impl->timers.find({window, id});
-    if (!holdIdleTicks || it == impl->timers.end() || it->second.held) {
+    if (!holdIdleTicks || it == impl->timers.end() || it->second.hold.Held()) {
         return;
     }
     SimTimer& timer = it->second;
-    timer.held = true;
-    timer.heldSinceMs = clockMs;
+    timer.hold.Begin(clockMs);
     timer.holdUntilMs = clockMs + maxMs;
 }
 
@@ -388,36 +385,29 @@ uint32_t SimDesktop::TakeHeldTicks(WindowHandle window, uintptr_t id) {
     if (it == impl->timers.end()) {
         return 0;
     }
-    const uint32_t skipped = it->second.skipped;
-    it->second.skipped = 0;
-    return skipped;
+    return it->second.hold.TakeSkipped();
 }
 
 int64_t SimDesktop::HeldTicksSkipped() const {
     int64_t skipped = heldTicksSkipped;
     for (const auto& [key, timer] : impl->timers) {
-        if (timer.held) {
-            skipped += (clockMs - timer.heldSinceMs) / timer.periodMs;
-        }
+        skipped += timer.hold.PeriodsPassed(clockMs, timer.periodMs);
     }
     return skipped;
 }
 
 void SimDesktop::Impl::WakeHeldTimers() {
     for (auto& [key, timer] : timers) {
-        if (timer.held) {
+        if (timer.hold.Held()) {
             Resume(timer, desk.clockMs);
         }
     }
 }
 
 void SimDesktop::Impl::Resume(SimTimer& timer, int64_t nowMs) {
-    // The hold began on a firing, so the skipped firings lie on the same period's grid.
-    const int64_t periods = (nowMs - timer.heldSinceMs) / timer.periodMs;
-    timer.held = false;
-    timer.skipped += static_cast<uint32_t>(periods);
-    desk.heldTicksSkipped += periods;
-    timer.dueMs = timer.heldSinceMs + (periods + 1) * timer.periodMs;
+    const imitation::TimerHold::Wake wake = timer.hold.End(nowMs, timer.periodMs);
+    desk.heldTicksSkipped += wake.periodsSkipped;
+    timer.dueMs = nowMs + wake.nextInMs;
 }
 
 bool SimDesktop::RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,

@@ -1,6 +1,8 @@
 // The simulated desktop's shell: the tray icon and its balloon, popup menus and message boxes.
 #include "SimDesktop.h"
 #include "SimImpl.h"
+#include "imitation/MenuReports.h"
+#include "imitation/TrayRecord.h"
 #include "shell/Wnd.h"
 
 namespace kestrio::sim {
@@ -8,7 +10,7 @@ namespace kestrio::sim {
 namespace {
 
 // Any nonzero value serves: the program only tells "a menu" from "no menu".
-constexpr intptr_t kOpenMenuHandle = 0x4D454E55;
+constexpr uintptr_t kOpenMenuHandle = 0x4D454E55;
 
 }  // namespace
 
@@ -40,49 +42,15 @@ void SimDesktop::ClickTray(uint32_t mouseMessage) {
 bool SimDesktop::Shell_NotifyIcon(uint32_t operation, const NotifyIconData& data) {
     calls.push_back("Shell_NotifyIcon");
     trayOperations.push_back(operation);
-    switch (operation) {
-        case Nim::Add:
-            if (trayIcon) {
-                return false;
-            }
-            trayIcon = data;
-            balloon = (data.uFlags & Nif::Info) ? data.szInfo : std::u16string();
-            return true;
-        case Nim::Modify: {
-            if (!trayIcon || trayIcon->hWnd != data.hWnd || trayIcon->uID != data.uID) {
-                return false;
-            }
-            // Only the members the flags name change, as on the real shell.
-            NotifyIconData& icon = *trayIcon;
-            if (data.uFlags & Nif::Message) {
-                icon.uCallbackMessage = data.uCallbackMessage;
-            }
-            if (data.uFlags & Nif::Icon) {
-                icon.hIcon = data.hIcon;
-            }
-            if (data.uFlags & Nif::Tip) {
-                icon.szTip = data.szTip;
-            }
-            if (data.uFlags & Nif::Info) {
-                icon.szInfo = data.szInfo;
-                icon.szInfoTitle = data.szInfoTitle;
-                icon.uTimeout = data.uTimeout;
-                icon.dwInfoFlags = data.dwInfoFlags;
-                balloon = data.szInfo;  // an empty text takes the balloon down
-            }
-            icon.uFlags |= data.uFlags;
-            return true;
-        }
-        case Nim::Delete:
-            if (!trayIcon || trayIcon->hWnd != data.hWnd || trayIcon->uID != data.uID) {
-                return false;
-            }
-            trayIcon.reset();
-            balloon.clear();
-            return true;
-        default:
-            return false;
+    if (!imitation::ApplyTrayOperation(trayIcon, operation, data)) {
+        return false;
     }
+    if (operation == Nim::Delete) {
+        balloon.clear();
+    } else if (data.uFlags & Nif::Info) {
+        balloon = data.szInfo;  // an empty text takes the balloon down
+    }
+    return true;
 }
 
 bool SimDesktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
@@ -91,6 +59,13 @@ bool SimDesktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
     lastMenu = popup;
     lastMenuPoint = screenPoint;
     ++menusTracked;
+    imitation::MenuReports reports(
+        [&](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+            impl->Deliver(owner, message, wParam, lParam);
+        },
+        [&](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+            impl->Post(owner, message, wParam, lParam);
+        });
     MenuAnswer answer;
     {
         Impl::ModalLoop loop(*impl);
@@ -98,7 +73,7 @@ bool SimDesktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
             answer = menuAnswer(popup, screenPoint);
         }
         for (uint32_t item : answer.hovered) {
-            impl->Deliver(owner, Msg::MenuSelect, MakeLong(item, 0), kOpenMenuHandle);
+            reports.ItemSelected(item, 0, kOpenMenuHandle);
         }
     }
     if (answer.escape) {
@@ -106,10 +81,7 @@ bool SimDesktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
         // last-query bit tells of it.
         impl->keys[Vk::Escape].pressedSinceQuery = true;
     }
-    impl->Deliver(owner, Msg::MenuSelect, MakeLong(0, 0xFFFF), 0);
-    if (answer.command != 0) {
-        impl->Post(owner, Msg::Command, answer.command, 0);
-    }
+    reports.Closed(answer.command);
     return true;
 }
 

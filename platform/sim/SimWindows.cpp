@@ -213,7 +213,6 @@ WindowHandle SimDesktop::Impl::CreateFromTemplate(CDialog& dialog, const DialogT
         // Labels without an id share -1 in the template; each keeps a key of its own.
         const int key = c.id >= 0 ? c.id : --unnamed;
         controls[control.handle] = {handle, key};
-        controlStyles[control.handle] = c.style;
         tabOrder[handle].push_back(control.handle);
         window.controls[key] = std::move(control);
     }

@@ -12,6 +12,7 @@
 
 #include "IconData.h"
 #include "X11Desktop.h"
+#include "imitation/TrayRecord.h"
 #include "shell/Text.h"
 #include "shell/WinConst.h"
 
@@ -379,7 +380,7 @@ TrayIcon::~TrayIcon() {
 }
 
 bool TrayIcon::Shown() const {
-    return added && icon && icon->isVisible();
+    return record && icon && icon->isVisible();
 }
 
 QString TrayIcon::BalloonText() const {
@@ -387,14 +388,13 @@ QString TrayIcon::BalloonText() const {
 }
 
 bool TrayIcon::Apply(uint32_t operation, const NotifyIconData& data) {
+    if (!imitation::ApplyTrayOperation(record, operation, data)) {
+        return false;
+    }
     switch (operation) {
-        case Nim::Add: {
-            if (added) {
-                return false;
-            }
-            record = data;
+        case Nim::Add:
             icon = new QSystemTrayIcon(ProgramIcon());
-            icon->setToolTip(ToQString(record.szTip));
+            icon->setToolTip(ToQString(record->szTip));
             QObject::connect(icon, &QSystemTrayIcon::activated,
                              [this](QSystemTrayIcon::ActivationReason reason) {
                                  uint32_t message = 0;
@@ -414,57 +414,35 @@ bool TrayIcon::Apply(uint32_t operation, const NotifyIconData& data) {
                                      default:
                                          return;
                                  }
-                                 if (record.uFlags & Nif::Message || record.uCallbackMessage != 0) {
-                                     desktop.DeliverNative(record.hWnd, record.uCallbackMessage,
-                                                           record.uID, message);
+                                 if (record && (record->uFlags & Nif::Message ||
+                                                record->uCallbackMessage != 0)) {
+                                     desktop.DeliverNative(record->hWnd, record->uCallbackMessage,
+                                                           record->uID, message);
                                  }
                              });
             icon->show();
-            added = true;
-            if (data.uFlags & Nif::Info) {
-                Apply(Nim::Modify, data);
-            }
-            return true;
-        }
-        case Nim::Modify: {
-            if (!added) {
-                return false;
-            }
+            break;
+        case Nim::Modify:
             if (data.uFlags & Nif::Tip) {
-                record.szTip = data.szTip;
-                icon->setToolTip(ToQString(record.szTip));
+                icon->setToolTip(ToQString(record->szTip));
             }
-            if (data.uFlags & Nif::Message) {
-                record.uCallbackMessage = data.uCallbackMessage;
-            }
-            if (data.uFlags & Nif::Info) {
-                record.szInfo = data.szInfo;
-                record.szInfoTitle = data.szInfoTitle;
-                record.uTimeout = data.uTimeout;
-                if (record.szInfo.empty()) {
-                    balloon.hide();
-                } else {
-                    // The shell keeps a balloon between 10 and 30 seconds.
-                    const int timeout =
-                        static_cast<int>(std::clamp<uint32_t>(record.uTimeout, 10000, 30000));
-                    balloon.Show(ToQString(record.szInfo), icon->geometry(), timeout);
-                }
-            }
-            return true;
-        }
+            break;
         case Nim::Delete:
-            if (!added) {
-                return false;
-            }
             balloon.hide();
             icon->hide();
             delete icon;
             icon = nullptr;
-            added = false;
             return true;
-        default:
-            return false;
     }
+    if (data.uFlags & Nif::Info) {
+        if (record->szInfo.empty()) {
+            balloon.hide();
+        } else {
+            const auto shownMs = static_cast<int>(imitation::BalloonShownMs(record->uTimeout));
+            balloon.Show(ToQString(record->szInfo), icon->geometry(), shownMs);
+        }
+    }
+    return true;
 }
 
 }  // namespace kestrio::x11

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "KeyTable.h"
 #include "shell/Platform.h"
@@ -119,8 +120,7 @@ private:
     X11Desktop& desktop;
     QSystemTrayIcon* icon = nullptr;
     Balloon balloon;
-    NotifyIconData record;
-    bool added = false;
+    std::optional<NotifyIconData> record;  // the shell's record; empty while no icon is shown
 };
 
 }  // namespace kestrio::x11

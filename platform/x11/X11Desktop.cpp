@@ -109,14 +109,14 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
         // Qt event, the signal pipe, a hold's single shot) ends the holds of idle ticks.
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, bridge.get(), [this] {
             for (auto& [key, rec] : timers) {
-                if (rec->held && rec->sleptSinceHold) {
+                if (rec->hold.Held() && rec->sleptSinceHold) {
                     ResumeTimer(*rec);
                 }
             }
         });
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, bridge.get(), [this] {
             for (auto& [key, rec] : timers) {
-                rec->sleptSinceHold = rec->held;
+                rec->sleptSinceHold = rec->hold.Held();
             }
             if (!rawInput) {
                 // Nothing tells of input elsewhere: it is asked afresh after each wait.
@@ -651,6 +651,17 @@ void X11Desktop::SetCursor(Cursor shape) {
 // ---- Timers and hot keys
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Milliseconds of the monotonic clock, the one timer holds are measured with.
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 TimerRec::TimerRec() = default;
 TimerRec::~TimerRec() = default;
 
@@ -675,7 +686,7 @@ bool X11Desktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) 
                              Deliver(window, Msg::Timer, id, 0);
                          });
     }
-    if (rec->held) {
+    if (rec->hold.Held()) {
         ResumeTimer(*rec);
     }
     // The other desktop's shortest period.
@@ -688,15 +699,14 @@ void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
     // Without word of input elsewhere a sleeping program would miss the cursor and the
     // chord: it keeps ticking.
     auto found = timers.find({window, id});
-    if (!rawInput || found == timers.end() || found->second->held ||
+    if (!rawInput || found == timers.end() || found->second->hold.Held() ||
         !found->second->timer->isActive()) {
         return;
     }
     TimerRec& rec = *found->second;
     rec.timer->stop();
-    rec.held = true;
+    rec.hold.Begin(SteadyMs());
     rec.sleptSinceHold = false;
-    rec.heldSince = std::chrono::steady_clock::now();
     if (!rec.holdLimit) {
         rec.holdLimit = std::make_unique<QTimer>();
         rec.holdLimit->setSingleShot(true);
@@ -714,26 +724,20 @@ uint32_t X11Desktop::TakeHeldTicks(WindowHandle window, uintptr_t id) {
     if (found == timers.end()) {
         return 0;
     }
-    const uint32_t skipped = found->second->skipped;
-    found->second->skipped = 0;
-    return skipped;
+    return found->second->hold.TakeSkipped();
 }
 
 void X11Desktop::ResumeTimer(TimerRec& rec) {
-    if (!rec.held) {
+    if (!rec.hold.Held()) {
         return;
     }
-    rec.held = false;
     rec.holdLimit->stop();
     // Not every wake-up carries word of input (a pointer warped over our windows reaches
     // only Qt): the first tick after a hold asks afresh.
     ++inputEpoch;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - rec.heldSince)
-                             .count();
-    // The hold began on a firing: the skipped firings and the next one lie on its grid.
-    rec.skipped += static_cast<uint32_t>(elapsed / rec.periodMs);
-    rec.timer->start(static_cast<int>(rec.periodMs - elapsed % rec.periodMs));
+    const imitation::TimerHold::Wake wake =
+        rec.hold.End(SteadyMs(), static_cast<uint32_t>(rec.periodMs));
+    rec.timer->start(static_cast<int>(wake.nextInMs));
 }
 
 void X11Desktop::ResumeHeldTimers() {

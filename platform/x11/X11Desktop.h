@@ -29,6 +29,7 @@
 #include "X11Clipboard.h"
 #include "X11Keyboard.h"
 #include "XConnection.h"
+#include "imitation/TimerHold.h"
 #include "res/Resources.h"
 #include "shell/Platform.h"
 #include "shell/Wnd.h"
@@ -94,10 +95,8 @@ struct TimerRec {
     std::unique_ptr<QTimer> timer;
     std::unique_ptr<QTimer> holdLimit;
     int periodMs = 0;
-    bool held = false;
+    imitation::TimerHold hold;
     bool sleptSinceHold = false;  // the event loop has waited since the hold began
-    std::chrono::steady_clock::time_point heldSince;
-    uint32_t skipped = 0;  // whole periods skipped, not yet taken by the program
 };
 
 // How dialog units become pixels for a font's average character width and height.

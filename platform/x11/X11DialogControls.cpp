@@ -11,10 +11,13 @@
 
 #include "Widgets.h"
 #include "X11Desktop.h"
+#include "imitation/DialogKeys.h"
 
 namespace kestrio::x11 {
 
 namespace {
+
+constexpr uint32_t kVkReturn = 0x0D;
 
 QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -23,30 +26,19 @@ QString ToQString(std::u16string_view text) {
 }  // namespace
 
 void X11Desktop::DialogKey(WindowRec& rec, int key) {
-    const WindowHandle handle = rec.handle;
     ++inputEpoch;
-    if (key == Qt::Key_Escape) {
-        const WindowHandle cancel = GetDlgItem(handle, Id::Cancel);
-        Deliver(handle, Msg::Command, MakeLong(Id::Cancel, Notify::ButtonClicked),
-                static_cast<intptr_t>(cancel));
-        return;
+    std::vector<imitation::DialogControlInfo> controls;
+    for (const auto& control : rec.controls) {
+        controls.push_back({control->id, control->kind, control->style});
     }
-    // Enter: the focused push button, else the default one, else OK.
-    int id = Id::Ok;
-    ControlRec* focused = ControlOfWidget(QApplication::focusWidget());
-    if (focused && focused->kind == ControlKind::PushButton) {
-        id = focused->id;
-    } else {
-        for (const auto& control : rec.controls) {
-            if (control->kind == ControlKind::PushButton &&
-                (control->style & 0xF) == Style::BsDefPushButton) {
-                id = control->id;
-                break;
-            }
-        }
+    const ControlRec* focused = ControlOfWidget(QApplication::focusWidget());
+    const int button = imitation::DialogKeyButton(key == Qt::Key_Escape ? Vk::Escape : kVkReturn,
+                                                  controls, focused ? focused->id : -1);
+    if (button != 0) {
+        Deliver(rec.handle, Msg::Command,
+                MakeLong(static_cast<uint32_t>(button), Notify::ButtonClicked),
+                static_cast<intptr_t>(GetDlgItem(rec.handle, button)));
     }
-    Deliver(handle, Msg::Command, MakeLong(static_cast<uint32_t>(id), Notify::ButtonClicked),
-            static_cast<intptr_t>(GetDlgItem(handle, id)));
 }
 
 // ---- Dialog controls --------------------------------------------------------------------------

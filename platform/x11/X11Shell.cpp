@@ -8,6 +8,7 @@
 
 #include "Widgets.h"
 #include "X11Desktop.h"
+#include "imitation/MenuReports.h"
 
 namespace kestrio::x11 {
 
@@ -16,10 +17,6 @@ namespace {
 QString ToQString(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-constexpr uint32_t kMenuPopup = 0x0010;   // MF_POPUP
-constexpr uint32_t kMenuHilite = 0x0080;  // MF_HILITE
-constexpr uint32_t kMenuClosed = 0xFFFF;
 
 }  // namespace
 
@@ -110,6 +107,15 @@ bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
     if (!FindWindow(owner)) {
         return false;
     }
+    // Each report is news of input: the tick after it asks for the key state afresh.
+    imitation::MenuReports reports(
+        [this, owner](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+            ++inputEpoch;
+            Deliver(owner, message, wParam, lParam);
+        },
+        [this, owner](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+            PostMessage(owner, message, wParam, lParam);
+        });
     QMenu root;
     uintptr_t nextMenuHandle = 0x4D000001;
     std::function<void(QMenu&, const Menu&)> build = [&](QMenu& menu, const Menu& items) {
@@ -134,34 +140,24 @@ bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
                 }
             }
         }
-        QObject::connect(&menu, &QMenu::hovered, bridge.get(),
-                         [this, &menu, owner, menuHandle](QAction* action) {
-                             uint32_t item = 0;
-                             uint32_t menuFlags = kMenuHilite;
-                             if (action->menu()) {
-                                 // A submenu is named by its position.
-                                 item = static_cast<uint32_t>(menu.actions().indexOf(action));
-                                 menuFlags |= kMenuPopup;
-                             } else if (action->isSeparator()) {
-                                 return;
-                             } else {
-                                 item = action->data().toUInt();
-                             }
-                             ++inputEpoch;
-                             Deliver(owner, Msg::MenuSelect, MakeLong(item, menuFlags),
-                                     static_cast<intptr_t>(menuHandle));
-                         });
+        QObject::connect(
+            &menu, &QMenu::hovered, bridge.get(), [&reports, &menu, menuHandle](QAction* action) {
+                if (action->menu()) {
+                    // A submenu is named by its position.
+                    reports.ItemSelected(static_cast<uint32_t>(menu.actions().indexOf(action)),
+                                         imitation::kMenuHilite | imitation::kMenuPopup,
+                                         menuHandle);
+                } else if (!action->isSeparator()) {
+                    reports.ItemSelected(action->data().toUInt(), imitation::kMenuHilite,
+                                         menuHandle);
+                }
+            });
     };
     build(root, popup);
     ++menusOpen;
     QAction* chosen = root.exec(QPoint(screenPoint.x, screenPoint.y));
     --menusOpen;
-    const uint32_t command = chosen && chosen->data().isValid() ? chosen->data().toUInt() : 0;
-    ++inputEpoch;
-    Deliver(owner, Msg::MenuSelect, MakeLong(0, kMenuClosed), 0);
-    if (command != 0) {
-        PostMessage(owner, Msg::Command, MakeLong(command, 0), 0);
-    }
+    reports.Closed(chosen && chosen->data().isValid() ? chosen->data().toUInt() : 0);
     return true;
 }
 
