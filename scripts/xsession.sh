@@ -100,12 +100,18 @@ xs_start() {
         kill -0 "$XS_LAST" 2>/dev/null || { echo "xcompmgr did not start" >&2; return 1; }
     fi
     if ((tray)); then
-        xs_spawn trayer trayer --edge bottom --align left --widthtype pixel --width 120 --height 24 \
-            --SetDockType true --expand false --transparent false --tint 0x333333
-        xs_wait_for 10 sh -c 'xdotool search --classname trayer' ||
-            { echo "trayer did not start" >&2; return 1; }
-        XS_TRAYER=$(xdotool search --classname trayer | head -n1)
+        xs_start_tray || return 1
     fi
+}
+
+# Starts trayer as the notification area; sets XS_TRAYER (its window) and XS_TRAYER_PID.
+xs_start_tray() {
+    xs_spawn trayer trayer --edge bottom --align left --widthtype pixel --width 120 --height 24 \
+        --SetDockType true --expand false --transparent false --tint 0x333333
+    XS_TRAYER_PID=$XS_LAST
+    xs_wait_for 10 sh -c 'xdotool search --classname trayer' ||
+        { echo "trayer did not start" >&2; return 1; }
+    XS_TRAYER=$(xdotool search --classname trayer | head -n1)
 }
 
 # Installs the Debian packages given that are missing (apt-get; sudo when not root).
