@@ -1,6 +1,7 @@
 // Construction, messages, the X event pump, input state, focus, timers, hot keys, text,
-// time, files and traces. Windows and controls are in X11Windows.cpp, the clipboard,
-// tray, menus and message boxes in X11Shell.cpp.
+// time, files and traces. Windows are in X11Windows.cpp, their styles in X11Styles.cpp,
+// dialog keys and controls in X11DialogControls.cpp; the clipboard, tray, menus and message
+// boxes in X11Shell.cpp.
 #include "X11Desktop.h"
 
 #include <qguiapplication_platform.h>
