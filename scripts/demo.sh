@@ -16,7 +16,7 @@ out=${2:-$root/build/demo}
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
 
 source "$root/scripts/xsession.sh"
-xs_need_packages xvfb openbox trayer xdotool xclip x11-utils xcompmgr imagemagick hsetroot xterm
+xs_need_packages xvfb openbox trayer xdotool xclip x11-utils xcompmgr imagemagick hsetroot xterm xfonts-base
 
 rm -rf "$out"
 mkdir -p "$out"
