@@ -16,7 +16,7 @@ out=${2:-$root/build/demo}
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
 
 source "$root/scripts/xsession.sh"
-xs_need_packages xvfb openbox trayer xdotool xclip x11-utils xcompmgr imagemagick hsetroot xterm
+xs_need_packages xvfb openbox trayer xdotool xclip x11-utils xcompmgr imagemagick hsetroot xterm xfonts-base
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -38,7 +38,10 @@ git tag -s v1.1.21 -m 'Kestrio 1.1.21'
 https://example.org/kestrio/handbook#hot-keys
 Call Anna about invoice 4711 before noon
 EOF
-xs_spawn xterm xterm -geometry 64x12+40+60 -fa '' -fn 9x15 -bg '#fdfcf7' -fg '#20262e' \
+terminal_rows=12
+terminal_border=2
+xs_spawn xterm xterm -geometry 64x${terminal_rows}+40+60 -b "$terminal_border" -fa '' -fn 9x15 \
+    -bg '#fdfcf7' -fg '#20262e' \
     -xrm 'XTerm*VT100.translations: #override Shift Ctrl <Key>C: copy-selection(CLIPBOARD)' \
     -xrm 'XTerm*highlightColor: #b8d4f0' \
     -T "notes.txt - terminal" -e sh -c "cat '$XS_DIR/notes.txt'; exec sleep 100000"
@@ -87,15 +90,24 @@ clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
 html() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g'; }
 one_line() { tr '\n' ' ' | sed 's/ *$//'; }
 
-# Selects line $1 (counted from 0) of the terminal with a triple click and copies it.
-# Shift goes down before Ctrl and up after it, so that Ctrl is never held alone (that is
-# Kestrio's activation chord).
+# Selects the terminal's line that reads $1 with a triple click and copies it. The row is
+# found by the line's content in the notes, and its height measured on the terminal as it
+# is (its rows and border are fixed above), so that whatever font the terminal got, the
+# click lands on that line; the clipboard must then hold it. Shift goes down before Ctrl
+# and up after it, so that Ctrl is never held alone (that is Kestrio's activation chord).
 copy_line() {
-    local row=$1 cell_h=15 border=2
-    xdotool mousemove --window "$terminal" 40 $((border + row * cell_h + cell_h / 2)) \
+    local text=$1 line row height cell_h
+    line=$(grep -nxF -- "$text" "$XS_DIR/notes.txt" | head -n1 | cut -d: -f1)
+    [ -n "$line" ] || { echo "copy_line: no line \"$text\" in the notes" >&2; exit 1; }
+    row=$((line - 1))
+    height=$(xwininfo -id "$terminal" | awk '/^  Height:/ { print $2 }')
+    cell_h=$(((height - 2 * terminal_border) / terminal_rows))
+    xdotool mousemove --window "$terminal" 40 $((terminal_border + row * cell_h + cell_h / 2)) \
         click --repeat 3 --delay 60 1
     sleep 0.2
     xdotool keydown shift keydown ctrl key c keyup ctrl keyup shift
+    wait_or_die "the terminal's line \"$text\" did not reach the clipboard" \
+        sh -c '[ "$(timeout 5 xclip -selection clipboard -o)" = "$1" ]' _ "$text"
 }
 
 # Kestrio's popup menu: a window of its own, straight on the root, without a frame.
@@ -142,10 +154,12 @@ xdotool mousemove --window "$terminal" 300 150
 sleep 0.5
 shot translucent "The user works in another window: Kestrio's window turns translucent and lets the mouse through."
 
-for row in 1 2 3; do
-    copy_line "$row"
-    serial=$(printf "%02d" $((row + 1)))
-    wait_or_die "copy $row was not filed" balloon_starts "$serial ["
+serial=1
+for line in "git tag -s v1.1.21 -m 'Kestrio 1.1.21'" "https://example.org/kestrio/handbook#hot-keys" \
+    "Call Anna about invoice 4711 before noon"; do
+    copy_line "$line"
+    serial=$((serial + 1))
+    wait_or_die "the copy of \"$line\" was not filed" balloon_starts "$(printf "%02d [" "$serial")"
 done
 shot copied "Three lines copied in the terminal (triple click, Ctrl+Shift+C): each is filed in the history; the balloon names the newest entry, $(balloon | one_line)."
 

@@ -1,12 +1,16 @@
 #include "AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <vector>
 
 namespace kestrio::posix {
 
@@ -21,6 +25,57 @@ std::string DirectoryOf(const std::string& path) {
         return "/";
     }
     return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// `name` as seen from `directory`, for a relative name.
+std::string JoinPath(const std::string& directory, const std::string& name) {
+    if (directory == ".") {
+        return name;
+    }
+    if (directory == "/") {
+        return "/" + name;
+    }
+    return directory + "/" + name;
+}
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A process of that id runs (perhaps under another user, which the signal test cannot
+// reach but which still runs).
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// The process id in a temporary's name "<base>.tmp.<pid>.<n>", or nothing when the name
+// is not one of ours.
+std::optional<pid_t> TemporaryOwner(const std::string& name, const std::string& base) {
+    const std::string prefix = base + ".tmp.";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+        return std::nullopt;
+    }
+    const std::string rest = name.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string pid = rest.substr(0, dot);
+    // Process ids have at most 7 digits on Linux; a longer number is no id of ours.
+    if (!AllDigits(pid) || pid.size() > 9 || !AllDigits(rest.substr(dot + 1))) {
+        return std::nullopt;
+    }
+    const long value = std::stol(pid);
+    if (value <= 0) {
+        return std::nullopt;  // 0 would name the whole process group to kill()
+    }
+    return static_cast<pid_t>(value);
 }
 
 // Makes the rename itself durable: without it a power cut may bring back the old name.
@@ -78,31 +133,73 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // Not blocking, so that opening a pipe returns at once; it is then refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string bytes;
     char buffer[65536];
     bool failed = false;
     for (;;) {
-        const size_t read = std::fread(buffer, 1, sizeof buffer, file);
-        bytes.append(buffer, read);
-        if (read < sizeof buffer) {
-            failed = std::ferror(file) != 0;
+        const ssize_t read = ::read(fd, buffer, sizeof buffer);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            failed = read < 0;
             break;
         }
+        bytes.append(buffer, static_cast<size_t>(read));
     }
-    std::fclose(file);
+    ::close(fd);
     if (failed) {
         return std::nullopt;
     }
     return bytes;
 }
 
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+std::optional<std::string> ResolveLinks(const std::string& path) {
+    // The limit the kernel itself puts on a chain of links.
+    constexpr int kMaxLinks = 40;
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            // Missing (a dangling link's target) or not a link: the save's own steps
+            // meet whatever else is wrong with it.
+            return current;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
+            return std::nullopt;
+        }
+        const std::string next(target, static_cast<size_t>(length));
+        current = next.front() == '/' ? next : JoinPath(DirectoryOf(current), next);
+    }
+    return std::nullopt;
+}
+
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
+    // Renaming over a link would put a plain file in its place and leave its target as it
+    // was: the file the link names is the one replaced, in its own folder.
+    const std::optional<std::string> target = ResolveLinks(path);
+    if (!target) {
+        return false;
+    }
     std::string temporaryName;
-    const int fd = CreateTemporaryBeside(path, temporaryName);
+    const int fd = CreateTemporaryBeside(*target, temporaryName);
     if (fd < 0) {
         return false;
     }
@@ -111,13 +208,45 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
     // crash soon after the rename may leave an empty file under the old name.
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporaryName.c_str(), path.c_str()) == 0;
+    ok = ok && ::rename(temporaryName.c_str(), target->c_str()) == 0;
     if (!ok) {
         ::unlink(temporaryName.c_str());
         return false;
     }
-    SyncDirectory(DirectoryOf(path));
+    SyncDirectory(DirectoryOf(*target));
     return true;
+}
+
+int RemoveStaleTemporaries(const std::string& path) {
+    const std::optional<std::string> target = ResolveLinks(path);
+    if (!target) {
+        return 0;
+    }
+    const std::string directory = DirectoryOf(*target);
+    const std::string base = BaseNameOf(*target);
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::optional<pid_t> owner = TemporaryOwner(name, base);
+        if (owner && (*owner == ::getpid() || !ProcessRuns(*owner))) {
+            stale.push_back(JoinPath(directory, name));
+        }
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : stale) {
+        struct stat info {};
+        // Only files: a folder or a link under such a name is not something a save made.
+        if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::unlink(name.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace kestrio::posix

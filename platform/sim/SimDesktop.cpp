@@ -73,10 +73,15 @@ std::optional<std::u16string> SimDesktop::FormatLocalTime(TimeT time, const char
 std::optional<std::string> SimDesktop::ReadFile(const std::string& name) {
     calls.push_back("ReadFile");
     auto it = files.find(name);
-    if (it == files.end()) {
+    if (it == files.end() || unreadableFiles.contains(name)) {
         return std::nullopt;
     }
     return it->second;
+}
+
+bool SimDesktop::FileExists(const std::string& name) {
+    calls.push_back("FileExists");
+    return files.contains(name);
 }
 
 bool SimDesktop::ReplaceFile(const std::string& name, const std::string& bytes) {

@@ -250,6 +250,9 @@ public:
 
     // ---- Files and traces ---------------------------------------------------------------------
     std::map<std::string, std::string> files;  // the working directory
+    // Files that are there but cannot be read (no permission for the user, a folder, ...);
+    // their bytes stay in `files`, where a test sees whether they were replaced.
+    std::set<std::string> unreadableFiles;
     // Opening a file for writing fails / a write stops after this many bytes (a full disk).
     bool failFileOpen = false;
     std::optional<size_t> diskSpace;
@@ -345,6 +348,7 @@ public:
     TimeT Now() override;
     std::optional<std::u16string> FormatLocalTime(TimeT time, const char* pattern) override;
     std::optional<std::string> ReadFile(const std::string& name) override;
+    bool FileExists(const std::string& name) override;
     bool ReplaceFile(const std::string& name, const std::string& bytes) override;
     void Trace(const char* file, int line, const std::string& text) override;
 

@@ -14,12 +14,14 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -101,6 +103,17 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
         nullptr));
     hasWindowManager = check && xcb_get_property_value_length(check.get()) >= 4;
     SelectRawInput();
+
+    // A session manager asks its clients to keep their data before the session ends; the
+    // session may still be called off, so the program only saves and goes on.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(application, &QGuiApplication::commitDataRequest, bridge.get(),
+                         [this](QSessionManager&) {
+                             if (mainWindow != kNoWindow) {
+                                 Deliver(mainWindow, Msg::EndSession, 1, 0);
+                             }
+                         });
+    }
 
     auto* notifier = new QSocketNotifier(x->Fd(), QSocketNotifier::Read, bridge.get());
     QObject::connect(notifier, &QSocketNotifier::activated, bridge.get(),
@@ -352,6 +365,12 @@ bool X11Desktop::FilterKey(QWidget* widget, QEvent* event) {
 // ------------------------------------------------------------------------------------
 
 void X11Desktop::ProcessXEvents() {
+    if (xcb_connection_has_error(x->conn) != 0) {
+        // The server is gone, so is every window: end as Qt does when its own connection
+        // breaks. The process's exit saves the data file (SaveForLostDisplay).
+        std::fprintf(stderr, "kestrio: the connection to the X display was lost\n");
+        std::exit(1);
+    }
     x->ReadPending();
     bool any = false;
     while (EventPtr event = x->TakeEvent()) {
@@ -796,6 +815,27 @@ std::optional<std::string> X11Desktop::ReadFile(const std::string& name) {
     (void)name;
     return std::nullopt;
 #endif
+}
+
+bool X11Desktop::FileExists(const std::string& name) {
+#ifdef KESTRIO_HAVE_POSIX
+    return posix::FileExists(name);
+#else
+    (void)name;
+    return false;
+#endif
+}
+
+void X11Desktop::SaveForLostDisplay() {
+    if (displayGone || mainWindow == kNoWindow) {
+        return;
+    }
+    displayGone = true;
+    // Straight to the window: the usual delivery also wakes held timers, which the ending
+    // process has no use for.
+    if (CWnd* wnd = BoundWnd(mainWindow)) {
+        wnd->WindowProc(Msg::EndSession, 1, 0);
+    }
 }
 
 bool X11Desktop::ReplaceFile(const std::string& name, const std::string& bytes) {

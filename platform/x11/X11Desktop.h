@@ -119,6 +119,12 @@ public:
     // then the main window receives WM_CLOSE. Safe to call at any time, also before the
     // main window exists.
     void RequestClose();
+    // The X display is gone (its server died, or the session ended with it) and the process
+    // is ending: the main window hears that the session ends (WM_ENDSESSION), so that what
+    // the shut-down would keep is saved, while every service that would need the display
+    // answers without it (a message box goes to standard error). Does nothing before the
+    // main window exists, and only once. Meant for the process's exit (see main.cpp).
+    void SaveForLostDisplay();
 
     XConnection& Connection() { return *x; }
     X11Clipboard& ClipboardImpl() { return *clipboard; }
@@ -210,6 +216,7 @@ public:
     TimeT Now() override;
     std::optional<std::u16string> FormatLocalTime(TimeT time, const char* pattern) override;
     std::optional<std::string> ReadFile(const std::string& name) override;
+    bool FileExists(const std::string& name) override;
     bool ReplaceFile(const std::string& name, const std::string& bytes) override;
     void Trace(const char* file, int line, const std::string& text) override;
 
@@ -280,6 +287,7 @@ private:
     std::vector<WindowRec*> modalStack;
     WindowHandle mainWindow = kNoWindow;
     bool closeRequested = false;
+    bool displayGone = false;
     std::vector<QPointer<QMessageBox>> messageBoxes;
     int menusOpen = 0;
 

@@ -4,11 +4,13 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <functional>
 
 #include "Widgets.h"
 #include "X11Desktop.h"
 #include "imitation/MenuReports.h"
+#include "shell/Text.h"
 
 namespace kestrio::x11 {
 
@@ -163,6 +165,14 @@ bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
 
 int X11Desktop::MessageBox(WindowHandle owner, const std::u16string& text,
                            const std::u16string& caption, uint32_t) {
+    // A box that nobody will see (closed at once while the program closes, or with no
+    // display left) is said on standard error instead.
+    if (closeRequested || displayGone) {
+        std::fprintf(stderr, "kestrio: %s\n", ToUtf8(text).c_str());
+    }
+    if (displayGone) {
+        return Id::Ok;
+    }
     WindowRec* ownerRec = FindWindow(owner);
     QWidget* parent = ownerRec && ownerRec->top->isVisible() ? ownerRec->top : nullptr;
     QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok,

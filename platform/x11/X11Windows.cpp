@@ -425,6 +425,11 @@ int X11Desktop::DoModal(CDialog& dialog, const DialogTemplate& tmpl, WindowHandl
         live->loop = nullptr;
     }
     std::erase(modalStack, rec);
+    if (isMain && !rec->endResult) {
+        // The loop was ended from outside (the application quits at the session's end):
+        // the shut-down that follows runs unseen, as after a close on request.
+        closeRequested = true;
+    }
     const int result = rec->endResult.value_or(Id::Cancel);
     rec->top->hide();
     DestroyWindowRec(rec);

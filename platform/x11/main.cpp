@@ -1,10 +1,12 @@
 // The program's entry on the Linux desktop: the desktop services on Qt and xcb, the
-// signals that close the program as "Exit" does, then the program itself.
+// signals that close the program as "Exit" does, the save when the display goes away,
+// then the program itself.
 #include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -12,10 +14,26 @@
 
 #include "X11Desktop.h"
 #include "app/KestrioDlg.h"
+#include "res/Resources.h"
+
+#ifdef KESTRIO_HAVE_POSIX
+#include "AtomicFile.h"
+#endif
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+
+kestrio::x11::X11Desktop* runningDesktop = nullptr;
+
+// Qt ends the process with exit() when its connection to the display breaks (the server
+// died, the session ended), and so does the desktop's own connection: no window is
+// destroyed then, so the shut-down's save runs here, on the way out.
+void SaveAtExit() {
+    if (runningDesktop) {
+        runningDesktop->SaveForLostDisplay();
+    }
+}
 
 // Only a write is safe in a signal handler; the event loop does the rest.
 void OnSignal(int) {
@@ -73,7 +91,17 @@ int main(int argc, char** argv) {
         sigaction(signal, &action, nullptr);
     }
 
+#ifdef KESTRIO_HAVE_POSIX
+    // Saves cut short (the process killed, the power gone) leave their temporaries behind.
+    kestrio::posix::RemoveStaleTemporaries(kestrio::kDataFileName);
+#endif
+
+    runningDesktop = desktop.get();
+    // Registered once the loop runs: exit handlers run in the reverse order of their
+    // registration, so this one runs before those of what Qt set up until then.
+    QTimer::singleShot(0, [] { std::atexit(SaveAtExit); });
     kestrio::CKestrioApp app(*desktop);
     app.InitInstance();
+    runningDesktop = nullptr;
     return 0;
 }

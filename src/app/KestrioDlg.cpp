@@ -71,6 +71,9 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
         case Msg::Destroy:
             OnDestroy();
             return 0;
+        case Msg::EndSession:
+            OnEndSession(wParam != 0);
+            return 0;
         case Msg::MenuSelect:
             OnMenuSelect(LoWord(wParam), HiWord(wParam), static_cast<uintptr_t>(lParam));
             return 0;
@@ -177,6 +180,16 @@ void CKestrioDlg::OnDestroy() {
     CommitEditText();
     SaveDataFile();
     platform.Shell_NotifyIcon(Nim::Delete, trayData);
+}
+
+// Only the steps of the shut-down that keep the user's work, and nothing that needs the
+// desktop's windows: when the desktop has gone, the window may never be destroyed.
+void CKestrioDlg::OnEndSession(bool ending) {
+    if (!ending) {
+        return;
+    }
+    CommitEditText();
+    SaveDataFile();
 }
 
 }  // namespace kestrio

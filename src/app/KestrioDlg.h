@@ -100,11 +100,19 @@ public:
     int32_t lastGroup = 0;
     // Ticks nested in modal loops that a tick opened; only the outermost may hold the timer.
     int32_t tickDepth = 0;
+    // What start-up found at the data file's name. A file that is there but could not be
+    // read is never replaced: its templates are not in memory, and a save would lose them.
+    // Nothing is saved before start-up has looked, for the same reason.
+    enum class DataFileState { NotRead, Read, Unreadable };
+    DataFileState dataFileState = DataFileState::NotRead;
 
     // ---- Framework overrides (app/) -----------------------------------------------------
     intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     bool OnInitDialog() override;
     void OnDestroy();
+    // The desktop session ends, or the desktop itself is gone: what the shut-down would
+    // keep is saved now, as the process may end without a shut-down.
+    void OnEndSession(bool ending);
     void DoDataExchange();
     // The edit control's text, and setting it (which sends no change notification).
     std::u16string GetEditText();

@@ -33,6 +33,16 @@ DataFileSettings SettingsOf(const CKestrioDlg& dlg) {
 // Texts cross into the file through the platform's 8-bit code page both ways (UTF-8 on
 // Linux), so the file is always read with the code page it was written with.
 bool CKestrioDlg::SaveDataFile() {
+    if (dataFileState == DataFileState::NotRead) {
+        // Before start-up has read the file, memory holds only the defaults.
+        return false;
+    }
+    if (dataFileState == DataFileState::Unreadable) {
+        // The file on disk holds what memory does not: it stays as it is, and the user is
+        // told, as for a file that cannot be opened for writing.
+        ShowMessage(std::u16string(kCanNotOpenMessage));
+        return false;
+    }
     windowPlacement = platform.GetWindowPlacement(m_hWnd);
 
     std::vector<DataFileEntry> entries;
@@ -66,8 +76,11 @@ bool CKestrioDlg::LoadDataFile() {
     windowPlacement = platform.GetWindowPlacement(m_hWnd);
     const std::optional<std::string> bytes = platform.ReadFile(kDataFileName);
     if (!bytes) {
+        dataFileState =
+            platform.FileExists(kDataFileName) ? DataFileState::Unreadable : DataFileState::Read;
         return false;
     }
+    dataFileState = DataFileState::Read;
     const ParsedDataFile parsed = ParseDataFile(*bytes, SettingsOf(*this));
     const DataFileSettings& s = parsed.settings;
 

@@ -225,6 +225,8 @@ public:
     virtual std::optional<std::u16string> FormatLocalTime(TimeT time, const char* pattern) = 0;
     // A file of the working directory, whole; nothing when it cannot be opened.
     virtual std::optional<std::string> ReadFile(const std::string& name) = 0;
+    // True when something exists at this name of the working directory, readable or not.
+    virtual bool FileExists(const std::string& name) = 0;
     // Replaces a file of the working directory with `bytes` as one step: either the old
     // file stays whole or the new one is there whole, whatever happens meanwhile. False
     // when it could not be written completely; the old file is then untouched.

@@ -17,6 +17,7 @@ inline constexpr uint32_t Size = 0x0005;
 inline constexpr uint32_t Activate = 0x0006;
 inline constexpr uint32_t Paint = 0x000F;
 inline constexpr uint32_t Close = 0x0010;
+inline constexpr uint32_t EndSession = 0x0016;  // wParam true: the session ends
 inline constexpr uint32_t QueryDragIcon = 0x0037;
 inline constexpr uint32_t IconEraseBkgnd = 0x0027;
 inline constexpr uint32_t KeyDown = 0x0100;

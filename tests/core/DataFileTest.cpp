@@ -1,4 +1,5 @@
 // The data file as the user meets it: what a save leaves on disk, what a start reads back.
+#include <set>
 #include <string>
 
 #include "KestrioTest.h"
@@ -276,6 +277,63 @@ TEST_F(DataFileTest, ShutDownWithAFullDiskShowsTheMessage) {
     sim.Exit();
     EXPECT_EQ(MessageTexts(), u"Can not open file <Kestrio.dat>|");
     EXPECT_FALSE(sim.files.contains(kFileName));
+}
+
+// A file that is there but could not be read (the user lacks the permission, say) holds
+// templates that memory does not: no save replaces it, each says so, and once readable
+// again the file still holds them.
+TEST_F(DataFileTest, AFileThatCouldNotBeReadIsNeverReplaced) {
+    const std::string precious = std::string(kDefaultHeader) + "1:0:precious\n";
+    sim.files[kFileName] = precious;
+    sim.unreadableFiles.insert(kFileName);
+    CKestrioDlg& dlg = StartJoined();
+    EXPECT_TRUE(sim.messageBoxes.empty()) << "an unreadable file is not reported at start";
+    EXPECT_EQ(dlg.texts[1][0], u"");
+    EXPECT_EQ(dlg.windowRect, (Rect{624, 688, 1024, 768}));
+
+    dlg.texts[1][1] = u"typed this run";
+    EXPECT_FALSE(dlg.SaveDataFile());
+    sim.Exit();
+    EXPECT_EQ(MessageTexts(), u"Can not open file <Kestrio.dat>|Can not open file <Kestrio.dat>|");
+    EXPECT_EQ(sim.files[kFileName], precious);
+
+    CKestrioDlg& again = Restart();
+    EXPECT_EQ(again.texts[1][0], u"precious");
+}
+
+TEST_F(DataFileTest, NothingIsSavedBeforeStartUpHasReadTheFile) {
+    const std::string precious = std::string(kDefaultHeader) + "1:0:precious\n";
+    sim.files[kFileName] = precious;
+    CKestrioDlg dlg(sim);
+    EXPECT_FALSE(dlg.SaveDataFile());
+    EXPECT_EQ(sim.files[kFileName], precious);
+    EXPECT_TRUE(sim.messageBoxes.empty());
+}
+
+// When the session ends or the desktop goes away, the process may end without its
+// shut-down: the text typed into the window is committed and saved at once, by the few
+// calls that need no window of the desktop. The program itself goes on.
+TEST_F(DataFileTest, TheEndOfTheSessionSavesTheTypedTemplateAtOnce) {
+    CKestrioDlg& dlg = StartJoined();
+    for (int step = 0; step < 5 && dlg.curGroup != 1; ++step) {
+        dlg.TemplateForward();
+    }
+    ASSERT_EQ(dlg.curGroup, 1);
+    sim.TypeText(u"typed, not stored");
+    sim.SendMessage(sim.MainWindow(), Msg::EndSession, 0, 0);
+    EXPECT_FALSE(sim.files.contains(kFileName)) << "a session end that was called off";
+
+    sim.calls.clear();
+    sim.SendMessage(sim.MainWindow(), Msg::EndSession, 1, 0);
+    EXPECT_EQ(sim.files[kFileName], std::string(kDefaultHeader) + "1:0:typed, not stored\n");
+    EXPECT_EQ(dlg.texts[1][0], u"typed, not stored");
+    const std::set<std::string> windowFree = {
+        "SendMessage",         "GetDlgItem",  "GetWindowText", "GetWindowPlacement",
+        "WideCharToMultiByte", "ReplaceFile", "Trace"};
+    for (const std::string& call : sim.calls) {
+        EXPECT_TRUE(windowFree.contains(call)) << call << " needs the desktop's windows";
+    }
+    EXPECT_TRUE(sim.TrayIconShown()) << "the session end ran the whole shut-down";
 }
 
 }  // namespace

@@ -50,9 +50,10 @@ new_folder() {
 }
 
 # Starts the program in folder $1; sets KESTRIO_PID and KESTRIO_MAIN (its main window).
+# The array KESTRIO_AS, when set, is the command that runs it (as another user, say).
 start_kestrio() {
     local dir=$1
-    (cd "$dir" && exec "$KESTRIO" 2>>"$dir/kestrio.log") &
+    (cd "$dir" && exec "${KESTRIO_AS[@]}" "$KESTRIO" 2>>"$dir/kestrio.log") &
     KESTRIO_PID=$!
     XS_PIDS+=("$KESTRIO_PID")
     KESTRIO_MAIN=""

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,14 +41,12 @@ protected:
     }
     void TearDown() override {
         ::chmod(directory.c_str(), 0700);
-        for (const std::string& name : Entries()) {
-            ::unlink((directory + "/" + name).c_str());
-        }
-        ::rmdir(directory.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
     }
-    std::vector<std::string> Entries() const {
+    std::vector<std::string> Entries(const std::string& folder = {}) const {
         std::vector<std::string> names;
-        if (DIR* dir = ::opendir(directory.c_str())) {
+        if (DIR* dir = ::opendir((folder.empty() ? directory : folder).c_str())) {
             while (dirent* entry = ::readdir(dir)) {
                 const std::string name = entry->d_name;
                 if (name != "." && name != "..") {
@@ -55,7 +55,16 @@ protected:
             }
             ::closedir(dir);
         }
+        std::sort(names.begin(), names.end());
         return names;
+    }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    std::string LinkOf(const std::string& name) const {
+        char target[4096];
+        const ssize_t length = ::readlink(name.c_str(), target, sizeof target);
+        return length < 0 ? "(no link)" : std::string(target, static_cast<size_t>(length));
     }
     // A content whose every part tells which version it belongs to, so that a mixture or a
     // cut shows.
@@ -185,6 +194,130 @@ TEST_F(AtomicFileTest, UnwritableDirectoryLeavesOldFileAndReportsFailure) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save was reported as done; 2: no user";
     EXPECT_EQ(ReadWholeFile(path), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"Kestrio.dat"});
+}
+
+// Dotfiles set-ups link the data file into another folder, sometimes through several
+// links. The save goes through all of them: the last target gets the content, in its own
+// folder, and every link stays as it was.
+TEST_F(AtomicFileTest, AChainOfLinksIsSavedThroughToItsLastTarget) {
+    const std::string dotfiles = directory + "/dotfiles";
+    ASSERT_EQ(::mkdir(dotfiles.c_str(), 0700), 0);
+    Write(dotfiles + "/kestrio.dat", "old");
+    // A relative link counts from its own folder, an absolute one from the root.
+    ASSERT_EQ(::symlink("dotfiles/kestrio.dat", (directory + "/middle").c_str()), 0);
+    ASSERT_EQ(::symlink((directory + "/middle").c_str(), path.c_str()), 0);
+
+    EXPECT_EQ(ResolveLinks(path), dotfiles + "/kestrio.dat");
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(ReadWholeFile(path), "old");
+    ASSERT_TRUE(ReplaceFileAtomically(path, "new"));
+    EXPECT_EQ(LinkOf(path), directory + "/middle");
+    EXPECT_EQ(LinkOf(directory + "/middle"), "dotfiles/kestrio.dat");
+    EXPECT_EQ(ReadWholeFile(dotfiles + "/kestrio.dat"), "new");
+    EXPECT_EQ(Entries(dotfiles), std::vector<std::string>{"kestrio.dat"});
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Kestrio.dat", "dotfiles", "middle"}));
+}
+
+// A link whose target is missing stands for a data file not made yet: the first save
+// creates the target through the link, as writing through it would. A target folder that
+// is missing too, or a loop of links, makes the save fail and leaves the links alone.
+TEST_F(AtomicFileTest, ADanglingLinkGetsItsTargetCreatedAndALoopFails) {
+    ASSERT_EQ(::mkdir((directory + "/dotfiles").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("dotfiles/kestrio.dat", path.c_str()), 0);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(ReadWholeFile(path).has_value());
+    ASSERT_TRUE(ReplaceFileAtomically(path, "first"));
+    EXPECT_EQ(LinkOf(path), "dotfiles/kestrio.dat");
+    EXPECT_EQ(ReadWholeFile(directory + "/dotfiles/kestrio.dat"), "first");
+
+    const std::string nowhere = directory + "/nowhere.dat";
+    ASSERT_EQ(::symlink("missing-folder/kestrio.dat", nowhere.c_str()), 0);
+    EXPECT_FALSE(FileExists(nowhere));
+    EXPECT_FALSE(ReplaceFileAtomically(nowhere, "lost"));
+    EXPECT_EQ(LinkOf(nowhere), "missing-folder/kestrio.dat");
+
+    const std::string loop = directory + "/loop.dat";
+    ASSERT_EQ(::symlink("loop2.dat", loop.c_str()), 0);
+    ASSERT_EQ(::symlink("loop.dat", (directory + "/loop2.dat").c_str()), 0);
+    EXPECT_FALSE(ResolveLinks(loop).has_value());
+    EXPECT_TRUE(FileExists(loop)) << "a loop is something there that cannot be read";
+    EXPECT_FALSE(ReplaceFileAtomically(loop, "lost"));
+    EXPECT_EQ(LinkOf(loop), "loop2.dat");
+}
+
+// What exists but cannot be read must tell itself apart from what is missing: the first
+// is a user's file that a save must not replace. Root reads a file of mode 000, so the
+// cases here fail to read for everyone.
+TEST_F(AtomicFileTest, ExistingButUnreadableIsToldApartFromMissing) {
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(directory + "/no-folder/Kestrio.dat"));
+    Write(path, "");
+    EXPECT_TRUE(FileExists(path));
+
+    const std::string folder = directory + "/folder.dat";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    EXPECT_TRUE(FileExists(folder));
+    EXPECT_FALSE(ReadWholeFile(folder).has_value());
+
+    // A pipe without a writer is refused at once instead of blocking the start.
+    const std::string pipe = directory + "/pipe.dat";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_TRUE(FileExists(pipe));
+    EXPECT_FALSE(ReadWholeFile(pipe).has_value());
+}
+
+// Temporaries of saves cut short (SIGKILL, a power cut) are removed at the next start,
+// beside the final target of a link too; those of a process that still runs may be a save
+// in progress of another instance and stay.
+TEST_F(AtomicFileTest, LeftoversOfDeadSaversAreRemovedAndThoseOfLiveOnesKept) {
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ChildGuard guard{live};
+
+    const std::string dotfiles = directory + "/dotfiles";
+    ASSERT_EQ(::mkdir(dotfiles.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("dotfiles/kestrio.dat", path.c_str()), 0);
+    const std::string target = dotfiles + "/kestrio.dat";
+    Write(target, "kept");
+    const std::string d = std::to_string(dead);
+    const std::string l = std::to_string(live);
+    const std::string self = std::to_string(::getpid());
+    for (const std::string& name : std::vector<std::string>{
+             "kestrio.dat.tmp." + d + ".0", "kestrio.dat.tmp." + d + ".17",
+             "kestrio.dat.tmp." + self + ".3", "kestrio.dat.tmp." + l + ".0",
+             // Not names a save makes: someone else's files.
+             "kestrio.dat.tmp." + d, "kestrio.dat.tmp." + d + ".x", "kestrio.dat.tmp.0.1",
+             "kestrio.dat.bak", "other.dat.tmp." + d + ".0"}) {
+        Write(dotfiles + "/" + name, "leftover");
+    }
+    // A folder under a save's name is not a leftover either.
+    ASSERT_EQ(::mkdir((dotfiles + "/kestrio.dat.tmp." + d + ".5").c_str(), 0700), 0);
+    // Nor is the link's own folder searched: the save never writes there.
+    Write(path + ".tmp." + d + ".0", "beside the link");
+
+    EXPECT_EQ(RemoveStaleTemporaries(path), 3);
+    std::vector<std::string> expected = {"kestrio.dat",
+                                         "kestrio.dat.bak",
+                                         "kestrio.dat.tmp." + d,
+                                         "kestrio.dat.tmp." + d + ".5",
+                                         "kestrio.dat.tmp." + d + ".x",
+                                         "kestrio.dat.tmp.0.1",
+                                         "kestrio.dat.tmp." + l + ".0",
+                                         "other.dat.tmp." + d + ".0"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dotfiles), expected);
+    EXPECT_EQ(ReadWholeFile(target), "kept");
+    EXPECT_TRUE(FileExists(path + ".tmp." + d + ".0"));
 }
 
 }  // namespace

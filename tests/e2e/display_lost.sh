@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# A template typed into the window, not yet stored, survives the X server's death: the
+# program saves the data file on its way out.
+source "$(dirname "$0")/lib.sh"
+xs_start --tray || exit 1
+set +e
+xvfb=${XS_PIDS[0]}
+
+dir=$(new_folder app)
+start_other
+clip_set seed
+start_kestrio "$dir" || finish
+focus_other
+check_soon "out of the focus mode" main_is_translucent
+xdotool key ctrl+shift+f
+check_soon "the toggle-focus hot key gives the window the focus" \
+    sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
+xdotool key ctrl+Right
+sleep 0.3
+xdotool type --delay 30 'typed before the end'
+sleep 0.3
+check_eq "the template is not saved yet" "" "$(grep -s -E '^1:0:' "$dir/Kestrio.dat")"
+
+kill -KILL "$xvfb"
+wait "$xvfb" 2>/dev/null
+for _ in $(seq 100); do
+    kill -0 "$KESTRIO_PID" 2>/dev/null || break
+    sleep 0.05
+done
+check_eq "the program ends without its display" "no" \
+    "$(kill -0 "$KESTRIO_PID" 2>/dev/null && echo yes || echo no)"
+check_eq "the template was saved" "1:0:typed before the end" \
+    "$(grep -E '^1:0:' "$dir/Kestrio.dat")"
+check_eq "the save found nothing to report" "" "$(grep '^kestrio: Can not' "$dir/kestrio.log")"
+finish

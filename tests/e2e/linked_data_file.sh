@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# A data file linked into another folder (dotfiles set-ups) is saved through the link: the
+# target gets the edit and the link stays a link. Temporaries that a killed save left
+# beside the target are removed at start, unless their process still runs.
+source "$(dirname "$0")/lib.sh"
+xs_start --tray || exit 1
+set +e
+
+dir=$(new_folder app)
+dotfiles=$(new_folder dotfiles)
+cat >"$dotfiles/kestrio.dat" <<'END'
+left:624, top:688, right:1024, bottom:768
+iconNotif:1
+alphaDefault:100, alphaMouse:30 alphaActive:200
+ctrl:1, shift:0, alt:0, win:0
+hotKey:A26, A28, A25, A27, B4D, B46
+List:200, 100
+textNum:32, 32, 32, 32
+2:0:kept
+END
+ln -s ../dotfiles/kestrio.dat "$dir/Kestrio.dat"
+true &
+dead=$!
+wait "$dead"
+sleep 600 &
+live=$!
+XS_PIDS+=("$live")
+echo leftover >"$dotfiles/kestrio.dat.tmp.$dead.0"
+echo saving >"$dotfiles/kestrio.dat.tmp.$live.0"
+
+start_other
+clip_set seed
+start_kestrio "$dir" || finish
+check_eq "a dead save's temporary is removed at start" "no" \
+    "$([ -e "$dotfiles/kestrio.dat.tmp.$dead.0" ] && echo yes || echo no)"
+check_eq "a live process's temporary is kept" "saving" "$(cat "$dotfiles/kestrio.dat.tmp.$live.0")"
+
+focus_other
+check_soon "out of the focus mode" main_is_translucent
+xdotool key ctrl+shift+f
+check_soon "the toggle-focus hot key gives the window the focus" \
+    sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
+xdotool key ctrl+Right
+sleep 0.3
+xdotool type --delay 30 'linked'
+sleep 0.3
+stop_kestrio
+check_eq "the program ends on SIGTERM" 0 "$STOP_STATUS"
+
+check_eq "the data file is still the link" "../dotfiles/kestrio.dat" "$(readlink "$dir/Kestrio.dat")"
+check_eq "the target got the edit and kept the rest" "1:0:linked 2:0:kept" \
+    "$(grep -E '^[0-9]+:[0-9]+:' "$dotfiles/kestrio.dat" | tr '\n' ' ' | sed 's/ $//')"
+check_eq "nothing new beside the target" "kestrio.dat kestrio.dat.tmp.$live.0" \
+    "$(ls "$dotfiles" | tr '\n' ' ' | sed 's/ $//')"
+finish
