@@ -79,8 +79,8 @@ bool X11Clipboard::Open(bool forReading) {
 bool X11Clipboard::Close() {
     if (open && (emptied || pendingText)) {
         owning = true;
-        ownedText = pendingText ? std::make_shared<const std::string>(std::move(*pendingText))
-                                : nullptr;
+        ownedText =
+            pendingText ? std::make_shared<const std::string>(std::move(*pendingText)) : nullptr;
         // CurrentTime rather than the last event's time: an owner that took the selection
         // after that event would otherwise keep it, and the write would be lost.
         TakeSelection(XCB_CURRENT_TIME);
@@ -241,7 +241,8 @@ bool X11Clipboard::AskNext() {
             case Step::Secret: {
                 // A file manager's list wins over the text it offers beside it.
                 read->step = Step::Files;
-                for (const std::string_view target : {"text/uri-list", "x-special/gnome-copied-files"}) {
+                for (const std::string_view target :
+                     {"text/uri-list", "x-special/gnome-copied-files"}) {
                     if (Has(read->targets, target)) {
                         read->pending.emplace_back(target);
                     }
@@ -375,11 +376,11 @@ bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify)
         return false;
     }
     // Deleting the property as it is read asks an incremental owner for its first piece.
-    ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        x.conn,
-        xcb_get_property(x.conn, 1, x.window, read->property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                         kWholeProperty),
-        nullptr));
+    ReplyPtr<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(x.conn,
+                               xcb_get_property(x.conn, 1, x.window, read->property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeProperty),
+                               nullptr));
     if (!reply) {
         return Refused();
     }
@@ -399,11 +400,11 @@ bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify)
 }
 
 bool X11Clipboard::OnPiece() {
-    ReplyPtr<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
-        x.conn,
-        xcb_get_property(x.conn, 1, x.window, read->property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                         kWholeProperty),
-        nullptr));
+    ReplyPtr<xcb_get_property_reply_t> chunk(
+        xcb_get_property_reply(x.conn,
+                               xcb_get_property(x.conn, 1, x.window, read->property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeProperty),
+                               nullptr));
     if (!chunk) {
         return false;
     }
@@ -447,8 +448,8 @@ bool X11Clipboard::ManagerRuns() {
 void X11Clipboard::TakeOver(xcb_timestamp_t time) {
     // Only a text read whole from the owner that left: not a file list, not a secret (never
     // read), not an offer still being read or given up.
-    if (read || snapshotOwner != owner || owner == x.window || snapshot.failed ||
-        !snapshot.text || snapshot.files) {
+    if (read || snapshotOwner != owner || owner == x.window || snapshot.failed || !snapshot.text ||
+        snapshot.files) {
         return;
     }
     if (ManagerRuns()) {
@@ -682,6 +683,7 @@ bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& announce)
             return true;
         }
         // A newer owner supersedes an offer still being read.
+        ++offersSeen;
         StartRead(owner);
         return true;
     }

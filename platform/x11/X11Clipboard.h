@@ -58,6 +58,8 @@ public:
     bool GiveUpStalled(Clock::time_point now);
     // A read of a new owner's offer is under way.
     bool Reading() const { return read != nullptr; }
+    // How many new owners other than the program itself have appeared.
+    uint64_t OffersSeen() const { return offersSeen; }
 
     // Offers the text the program owns to a clipboard manager, if one runs, so that it
     // outlives the program; waits at most `limit` for the manager to take it.
@@ -146,6 +148,7 @@ private:
     // Selections taken over from an owner that went away whose change notice is still to
     // come: those changes are the program's own business and not announced.
     int silentTakeOvers = 0;
+    uint64_t offersSeen = 0;
     unsigned propertyIndex = 0;
     std::vector<OutgoingTransfer> transfers;
 };
