@@ -153,6 +153,7 @@ void ForeignX11::AnswerNow(const xcb_selection_request_event_t& request) {
     std::unique_lock lock(mutex);
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     xcb_atom_t sent = XCB_NONE;
+    bool whole = false;
     if (request.target == Atom("TARGETS")) {
         std::vector<xcb_atom_t> list = {Atom("TARGETS")};
         for (const auto& [atom, data] : offered) {
@@ -182,6 +183,7 @@ void ForeignX11::AnswerNow(const xcb_selection_request_event_t& request) {
             } else {
                 xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, atom,
                                     8, static_cast<uint32_t>(data.size()), data.data());
+                whole = true;
             }
             sent = property;
         }
@@ -197,11 +199,16 @@ void ForeignX11::AnswerNow(const xcb_selection_request_event_t& request) {
     std::memcpy(buffer, &notify, sizeof notify);
     xcb_send_event(conn, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
     xcb_flush(conn);
+    lock.unlock();
+    if (whole && sentWhole) {
+        sentWhole();
+    }
 }
 
 void ForeignX11::SendPieces() {
     const auto now = std::chrono::steady_clock::now();
     std::vector<xcb_selection_request_event_t> due;
+    bool finished = false;
     {
         std::lock_guard lock(mutex);
         for (auto it = delayed.begin(); it != delayed.end();) {
@@ -225,11 +232,15 @@ void ForeignX11::SendPieces() {
             it->due = std::chrono::steady_clock::time_point::max();
             if (length == 0) {
                 it = transfers.erase(it);
+                finished = true;
             } else {
                 ++it;
             }
         }
         xcb_flush(conn);
+    }
+    if (finished && sentWhole) {
+        sentWhole();
     }
     for (const auto& request : due) {
         AnswerNow(request);

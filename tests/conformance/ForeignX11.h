@@ -44,6 +44,9 @@ public:
     // Takes another selection (CLIPBOARD_MANAGER, say), answering nothing.
     void OwnSelection(const std::string& name);
     xcb_window_t Window() const { return window; }
+    // Called on the client's own thread each time an answer has gone out whole (its last
+    // piece, for one sent in pieces).
+    std::function<void()> sentWhole;
     // What a paste of `target` gets; `pump` runs on the caller's thread while waiting.
     std::optional<std::string> Paste(const std::function<void()>& pump,
                                      const std::string& target = "UTF8_STRING");
