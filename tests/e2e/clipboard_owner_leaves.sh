@@ -39,8 +39,8 @@ copy_then_exit() {
 
 printf 'kept after its program exits' >"$XS_DIR/small.txt"
 copy_then_exit "$XS_DIR/small.txt" 01
+check_eq "the take-over shows no balloon" "" "$(sleep 0.6; balloon_text)"
 check_soon "the text can still be pasted" clip_is 'kept after its program exits'
-check_eq "the take-over shows no balloon" "" "$(sleep 0.5; balloon_text)"
 # And the window did not turn into a notice: the next copy is entry 02.
 awk 'BEGIN { for (i = 0; i < 40000; i++) printf "line %06d of a text too big for one piece\n", i }' >"$XS_DIR/big.txt"
 copy_then_exit "$XS_DIR/big.txt" 02
