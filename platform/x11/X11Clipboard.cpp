@@ -19,11 +19,25 @@ constexpr size_t kChunkBytes = 64 * 1024;
 constexpr size_t kIncrementalAbove = 256 * 1024;
 // A requestor that takes no piece for this long is given up.
 constexpr auto kTransferIdleLimit = std::chrono::seconds(5);
+// The largest property value asked for at once, in 32-bit units.
+constexpr uint32_t kWholeProperty = 0x3FFFFFFF;
+
+// What the reader's data handles stand for while the clipboard is open.
+constexpr ClipboardHandle kTextHandle = 0x7E01;
+constexpr ClipboardHandle kFilesHandle = 0x7E02;
+
+// The target a password manager sets beside a text, and its value for a secret.
+constexpr std::string_view kSecretHint = "x-kde-passwordManagerHint";
+constexpr std::string_view kSecret = "secret";
 
 std::string_view Bytes(const xcb_get_property_reply_t* reply) {
     // The length xcb gives is in bytes, whatever the format.
     return {static_cast<const char*>(xcb_get_property_value(reply)),
             static_cast<size_t>(xcb_get_property_value_length(reply))};
+}
+
+bool Has(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 }  // namespace
@@ -39,70 +53,64 @@ X11Clipboard::X11Clipboard(XConnection& x) : x(x) {
     ReplyPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
         x.conn, xcb_get_selection_owner(x.conn, x.atoms.clipboard), nullptr));
     owner = reply ? reply->owner : XCB_NONE;
+    // What the clipboard holds at start is read like any new offer; nobody listens yet, so
+    // its completion is announced to no one and the first read finds it.
+    if (owner != XCB_NONE && owner != x.window) {
+        StartRead(owner);
+    }
 }
 
-bool X11Clipboard::Open(bool readNow) {
+// ---- The reader's side: the last announced snapshot ---------------------------------------------
+
+bool X11Clipboard::Open(bool forReading) {
     if (open) {
         return false;
     }
-    snapshot = {};
-    blocks.clear();
-    emptied = false;
-    pendingText.reset();
-    if (readNow) {
-        // Ask who owns the selection now: the change notification that keeps the owner
-        // known may still be on its way, and a read is rare enough to afford one question.
-        ReplyPtr<xcb_get_selection_owner_reply_t> current(xcb_get_selection_owner_reply(
-            x.conn, xcb_get_selection_owner(x.conn, x.atoms.clipboard), nullptr));
-        if (current) {
-            owner = current->owner;
-        }
-        const auto deadline = Clock::now() + totalTimeout;
-        if (!TakeSnapshot(deadline)) {
-            return false;
-        }
-        bool answered = true;
-        if (std::any_of(snapshot.targets.begin(), snapshot.targets.end(),
-                        [](const std::string& t) { return IsTextTarget(t); }) ||
-            !snapshot.targetsKnown) {
-            answered = EnsureText(deadline);
-        }
-        if (answered && !snapshot.text && HasTarget("text/uri-list")) {
-            answered = EnsureFiles(deadline);
-        }
-        if (!answered) {
-            snapshot = {};
-            return false;
-        }
+    if (forReading && snapshot.failed) {
+        return false;
     }
     open = true;
+    reading = forReading;
+    emptied = false;
+    pendingText.reset();
     return true;
 }
 
 bool X11Clipboard::Close() {
     if (open && (emptied || pendingText)) {
         owning = true;
-        ownedText = pendingText;
-        ownedSince = x.lastTime;
+        ownedText =
+            pendingText ? std::make_shared<const std::string>(std::move(*pendingText)) : nullptr;
         // CurrentTime rather than the last event's time: an owner that took the selection
         // after that event would otherwise keep it, and the write would be lost.
-        xcb_set_selection_owner(x.conn, x.window, x.atoms.clipboard, XCB_CURRENT_TIME);
-        // One round trip: once the clipboard is closed the text is there for every other
-        // program, as on the other desktop, and we know that we got the selection.
-        ReplyPtr<xcb_get_selection_owner_reply_t> now(xcb_get_selection_owner_reply(
-            x.conn, xcb_get_selection_owner(x.conn, x.atoms.clipboard), nullptr));
-        owner = now ? now->owner : x.window;
-        if (owner != x.window) {
-            owning = false;
-            ownedText.reset();
+        TakeSelection(XCB_CURRENT_TIME);
+        if (owning) {
+            // The program's own text supersedes whatever offer was being read, and reads
+            // back at once.
+            read.reset();
+            snapshot = OwnSnapshot();
+            snapshotOwner = x.window;
         }
     }
     open = false;
+    reading = false;
     emptied = false;
     pendingText.reset();
-    snapshot = {};
-    blocks.clear();
     return true;
+}
+
+void X11Clipboard::TakeSelection(xcb_timestamp_t time) {
+    ownedSince = time != XCB_CURRENT_TIME ? time : x.lastTime;
+    xcb_set_selection_owner(x.conn, x.window, x.atoms.clipboard, time);
+    // One round trip: once this returns the text is there for every other program, and
+    // we know whether we got the selection.
+    ReplyPtr<xcb_get_selection_owner_reply_t> now(xcb_get_selection_owner_reply(
+        x.conn, xcb_get_selection_owner(x.conn, x.atoms.clipboard), nullptr));
+    owner = now ? now->owner : XCB_NONE;
+    if (owner != x.window) {
+        owning = false;
+        ownedText.reset();
+    }
 }
 
 bool X11Clipboard::Empty() {
@@ -111,235 +119,18 @@ bool X11Clipboard::Empty() {
     }
     emptied = true;
     pendingText.reset();
-    snapshot = {};
-    snapshot.taken = true;
-    snapshot.targetsKnown = true;
-    snapshot.textFetched = snapshot.filesFetched = true;
     return true;
-}
-
-bool X11Clipboard::TakeSnapshot(Clock::time_point deadline) {
-    if (snapshot.taken) {
-        return true;
-    }
-    snapshot = {};
-    if (owner == XCB_NONE) {
-        snapshot.taken = snapshot.targetsKnown = true;
-        snapshot.textFetched = snapshot.filesFetched = true;
-        return true;
-    }
-    if (owner == x.window) {
-        snapshot.taken = snapshot.targetsKnown = true;
-        snapshot.textFetched = snapshot.filesFetched = true;
-        if (owning && ownedText) {
-            snapshot.targets.assign(std::begin(kTextTargets), std::begin(kTextTargets) + 4);
-            snapshot.text = ownedText;
-        }
-        for (const auto& t : snapshot.targets) {
-            if (const uint32_t f = FormatNumberOfTarget(t); f != 0) {
-                snapshot.formats.push_back(f);
-            }
-        }
-        return true;
-    }
-    std::string data;
-    xcb_atom_t type = XCB_ATOM_NONE;
-    switch (Convert(x.atoms.targets, data, type, deadline)) {
-        case Fetch::TimedOut:
-            return false;
-        case Fetch::Refused:
-            // An owner without TARGETS is asked for text directly.
-            snapshot.taken = true;
-            return true;
-        case Fetch::Ok:
-            break;
-    }
-    snapshot.taken = snapshot.targetsKnown = true;
-    std::vector<xcb_atom_t> atoms(data.size() / sizeof(xcb_atom_t));
-    std::memcpy(atoms.data(), data.data(), atoms.size() * sizeof(xcb_atom_t));
-    x.PrefetchAtomNames(atoms);
-    for (const xcb_atom_t atom : atoms) {
-        const std::string name = x.AtomName(atom);
-        if (name.empty() || std::find(snapshot.targets.begin(), snapshot.targets.end(), name) !=
-                                snapshot.targets.end()) {
-            continue;
-        }
-        snapshot.targets.push_back(name);
-    }
-    bool text = false;
-    for (const std::string& target : snapshot.targets) {
-        const uint32_t format = FormatNumberOfTarget(target);
-        if (format == 0 || std::find(snapshot.formats.begin(), snapshot.formats.end(), format) !=
-                               snapshot.formats.end()) {
-            continue;
-        }
-        if (format == Cf::Text) {
-            text = true;
-        }
-        snapshot.formats.push_back(format);
-    }
-    if (text) {
-        // The other desktop lists its 16-bit text beside the 8-bit one.
-        auto at = std::find(snapshot.formats.begin(), snapshot.formats.end(), Cf::Text);
-        snapshot.formats.insert(at + 1, Cf::UnicodeText);
-    }
-    return true;
-}
-
-bool X11Clipboard::HasTarget(std::string_view name) const {
-    return std::find(snapshot.targets.begin(), snapshot.targets.end(), name) !=
-           snapshot.targets.end();
-}
-
-bool X11Clipboard::EnsureText(Clock::time_point deadline) {
-    if (!TakeSnapshot(deadline)) {
-        return false;
-    }
-    if (snapshot.textFetched) {
-        return true;
-    }
-    std::vector<std::string_view> order;
-    for (const std::string_view target : kTextTargets) {
-        if (!snapshot.targetsKnown ? (target == "UTF8_STRING" || target == "STRING")
-                                   : HasTarget(target)) {
-            order.push_back(target);
-        }
-    }
-    for (const std::string_view target : order) {
-        std::string data;
-        xcb_atom_t type = XCB_ATOM_NONE;
-        const Fetch fetch = Convert(x.Intern(std::string(target)), data, type, deadline);
-        if (fetch == Fetch::TimedOut) {
-            return false;
-        }
-        if (fetch == Fetch::Refused) {
-            continue;
-        }
-        if (type == XCB_ATOM_STRING || type == x.atoms.compoundText) {
-            data = Latin1ToUtf8(data);
-        }
-        // Some owners send the C string's terminating zero along.
-        while (!data.empty() && data.back() == '\0') {
-            data.pop_back();
-        }
-        snapshot.text = std::move(data);
-        break;
-    }
-    snapshot.textFetched = true;
-    if (!snapshot.targetsKnown && snapshot.text) {
-        snapshot.formats = {Cf::Text, Cf::UnicodeText};
-    }
-    return true;
-}
-
-bool X11Clipboard::EnsureFiles(Clock::time_point deadline) {
-    if (!TakeSnapshot(deadline)) {
-        return false;
-    }
-    if (snapshot.filesFetched) {
-        return true;
-    }
-    for (const char* target : {"text/uri-list", "x-special/gnome-copied-files"}) {
-        if (!HasTarget(target)) {
-            continue;
-        }
-        std::string data;
-        xcb_atom_t type = XCB_ATOM_NONE;
-        const Fetch fetch = Convert(x.Intern(target), data, type, deadline);
-        if (fetch == Fetch::TimedOut) {
-            return false;
-        }
-        if (fetch == Fetch::Ok) {
-            snapshot.files = DecodeUriList(data);
-            break;
-        }
-    }
-    snapshot.filesFetched = true;
-    return true;
-}
-
-X11Clipboard::Fetch X11Clipboard::Convert(xcb_atom_t target, std::string& data, xcb_atom_t& type,
-                                          Clock::time_point deadline) {
-    // A fresh property for each request, so that a late answer to an abandoned one
-    // cannot be taken for this one.
-    const xcb_atom_t property = x.atoms.selectionProperty[propertyIndex++ % 4];
-    xcb_delete_property(x.conn, x.window, property);
-    xcb_convert_selection(x.conn, x.window, x.atoms.clipboard, target, property, XCB_CURRENT_TIME);
-    const xcb_window_t self = x.window;
-    const xcb_atom_t clipboard = x.atoms.clipboard;
-    EventPtr answer = x.WaitForEvent(
-        [&](const xcb_generic_event_t& e) {
-            if ((e.response_type & 0x7F) != XCB_SELECTION_NOTIFY) {
-                return false;
-            }
-            const auto& n = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
-            return n.requestor == self && n.selection == clipboard && n.target == target &&
-                   (n.property == property || n.property == XCB_NONE);
-        },
-        std::min(deadline, Clock::now() + answerTimeout));
-    if (!answer) {
-        return Fetch::TimedOut;
-    }
-    if (reinterpret_cast<const xcb_selection_notify_event_t&>(*answer).property == XCB_NONE) {
-        return Fetch::Refused;
-    }
-    auto isNewValue = [&](const xcb_generic_event_t& e) {
-        if ((e.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) {
-            return false;
-        }
-        const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-        return n.window == self && n.atom == property && n.state == XCB_PROPERTY_NEW_VALUE;
-    };
-    // The owner's own write of the property is no piece of the transfer below.
-    x.DropQueued(isNewValue);
-    ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        x.conn,
-        xcb_get_property(x.conn, 1, self, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x3FFFFFFF),
-        nullptr));
-    if (!reply) {
-        return Fetch::Refused;
-    }
-    if (reply->type != x.atoms.incr) {
-        type = reply->type;
-        data.assign(Bytes(reply.get()));
-        return Fetch::Ok;
-    }
-    // Incremental: each piece arrives as a new value of the property, which we delete to
-    // ask for the next; an empty piece ends it.
-    data.clear();
-    for (;;) {
-        EventPtr piece =
-            x.WaitForEvent(isNewValue, std::min(deadline, Clock::now() + stallTimeout));
-        if (!piece) {
-            xcb_delete_property(x.conn, self, property);
-            return Fetch::TimedOut;
-        }
-        ReplyPtr<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
-            x.conn,
-            xcb_get_property(x.conn, 1, self, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x3FFFFFFF),
-            nullptr));
-        if (!chunk) {
-            return Fetch::TimedOut;
-        }
-        const std::string_view bytes = Bytes(chunk.get());
-        if (bytes.empty()) {
-            return Fetch::Ok;
-        }
-        type = chunk->type;
-        data.append(bytes);
-    }
 }
 
 bool X11Clipboard::IsFormatAvailable(uint32_t format) {
     if (!open) {
         return false;
     }
-    const auto deadline = Clock::now() + totalTimeout;
     if (format == Cf::Text || format == Cf::UnicodeText) {
-        return EnsureText(deadline) && snapshot.text.has_value();
+        return snapshot.text != nullptr;
     }
-    if (!TakeSnapshot(deadline)) {
-        return false;
+    if (format == Cf::HDrop) {
+        return snapshot.files.has_value();
     }
     return std::find(snapshot.formats.begin(), snapshot.formats.end(), format) !=
            snapshot.formats.end();
@@ -349,69 +140,45 @@ ClipboardHandle X11Clipboard::GetData(uint32_t format) {
     if (!open) {
         return 0;
     }
-    const auto deadline = Clock::now() + totalTimeout;
-    auto block = std::make_unique<Block>();
-    if (format == Cf::Text) {
-        if (!EnsureText(deadline) || !snapshot.text) {
-            return 0;
-        }
-        block->text = *snapshot.text;
-        block->text += '\0';
-    } else if (format == Cf::HDrop) {
-        if (!EnsureFiles(deadline) || !snapshot.files) {
-            return 0;
-        }
-        for (const std::string& path : *snapshot.files) {
-            block->files.push_back(FromUtf8(path));
-        }
-    } else {
-        return 0;
+    if (format == Cf::Text && snapshot.text) {
+        return kTextHandle;
     }
-    blocks.push_back(std::move(block));
-    return reinterpret_cast<ClipboardHandle>(blocks.back().get());
-}
-
-const char* X11Clipboard::Lock(ClipboardHandle handle) {
-    for (const auto& block : blocks) {
-        if (reinterpret_cast<ClipboardHandle>(block.get()) == handle && !block->text.empty()) {
-            return block->text.c_str();
-        }
-    }
-    return nullptr;
-}
-
-uint32_t X11Clipboard::FileCount(ClipboardHandle handle) {
-    for (const auto& block : blocks) {
-        if (reinterpret_cast<ClipboardHandle>(block.get()) == handle) {
-            return static_cast<uint32_t>(block->files.size());
-        }
+    if (format == Cf::HDrop && snapshot.files) {
+        return kFilesHandle;
     }
     return 0;
 }
 
-std::u16string X11Clipboard::FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) {
-    for (const auto& block : blocks) {
-        if (reinterpret_cast<ClipboardHandle>(block.get()) == handle &&
-            index < block->files.size()) {
-            std::u16string name = block->files[index];
-            if (capacity == 0) {
-                return {};
-            }
-            if (name.size() > capacity - 1) {
-                name.resize(capacity - 1);
-            }
-            return name;
-        }
+const char* X11Clipboard::Lock(ClipboardHandle handle) {
+    // The snapshot changes only from the event loop, never while a reader has it open.
+    if (!open || handle != kTextHandle || !snapshot.text) {
+        return nullptr;
     }
-    return {};
+    return snapshot.text->c_str();
+}
+
+uint32_t X11Clipboard::FileCount(ClipboardHandle handle) {
+    if (!open || handle != kFilesHandle || !snapshot.files) {
+        return 0;
+    }
+    return static_cast<uint32_t>(snapshot.files->size());
+}
+
+std::u16string X11Clipboard::FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) {
+    if (!open || handle != kFilesHandle || !snapshot.files || index >= snapshot.files->size() ||
+        capacity == 0) {
+        return {};
+    }
+    std::u16string name = FromUtf8((*snapshot.files)[index]);
+    if (name.size() > capacity - 1) {
+        name.resize(capacity - 1);
+    }
+    return name;
 }
 
 uint32_t X11Clipboard::NextFormat(uint32_t format) {
-    if (!open || !TakeSnapshot(Clock::now() + totalTimeout)) {
+    if (!open) {
         return 0;
-    }
-    if (!snapshot.targetsKnown) {
-        EnsureText(Clock::now() + totalTimeout);
     }
     const auto& formats = snapshot.formats;
     if (format == 0) {
@@ -434,6 +201,271 @@ bool X11Clipboard::SetData(uint32_t format, std::string block) {
     }
     pendingText = std::move(block);
     return true;
+}
+
+X11Clipboard::Snapshot X11Clipboard::OwnSnapshot() const {
+    Snapshot own;
+    if (owning && ownedText) {
+        own.text = ownedText;
+        own.formats = {Cf::Text, Cf::UnicodeText};
+    }
+    return own;
+}
+
+// ---- Reading a new owner's offer, one event at a time -------------------------------------------
+
+void X11Clipboard::StartRead(xcb_window_t newOwner) {
+    read = std::make_unique<Read>();
+    read->owner = newOwner;
+    read->lastProgress = Clock::now();
+    Ask("TARGETS");
+}
+
+void X11Clipboard::Ask(const std::string& target) {
+    // A fresh property for each request, so that a late answer to an abandoned one
+    // cannot be taken for this one.
+    read->target = x.Intern(target);
+    read->property = x.atoms.selectionProperty[propertyIndex++ % 4];
+    read->incremental = false;
+    read->data.clear();
+    xcb_delete_property(x.conn, x.window, read->property);
+    xcb_convert_selection(x.conn, x.window, x.atoms.clipboard, read->target, read->property,
+                          XCB_CURRENT_TIME);
+    x.Flush();
+}
+
+bool X11Clipboard::AskNext() {
+    if (read->pending.empty()) {
+        switch (read->step) {
+            case Step::Targets:
+            case Step::Secret: {
+                // A file manager's list wins over the text it offers beside it.
+                read->step = Step::Files;
+                for (const std::string_view target :
+                     {"text/uri-list", "x-special/gnome-copied-files"}) {
+                    if (Has(read->targets, target)) {
+                        read->pending.emplace_back(target);
+                    }
+                }
+                if (!read->pending.empty()) {
+                    break;
+                }
+                [[fallthrough]];
+            }
+            case Step::Files:
+                if (read->result.files) {
+                    return Finish();
+                }
+                read->step = Step::Text;
+                for (const std::string_view target : kTextTargets) {
+                    // An owner without TARGETS is asked for the common text forms.
+                    if (read->targetsKnown ? Has(read->targets, target)
+                                           : (target == "UTF8_STRING" || target == "STRING")) {
+                        read->pending.emplace_back(target);
+                    }
+                }
+                if (!read->pending.empty()) {
+                    break;
+                }
+                return Finish();
+            case Step::Text:
+                return Finish();
+        }
+    }
+    const std::string target = std::move(read->pending.front());
+    read->pending.erase(read->pending.begin());
+    Ask(target);
+    return false;
+}
+
+bool X11Clipboard::ReadTargets(const std::string& data) {
+    read->targetsKnown = true;
+    std::vector<xcb_atom_t> atoms(data.size() / sizeof(xcb_atom_t));
+    std::memcpy(atoms.data(), data.data(), atoms.size() * sizeof(xcb_atom_t));
+    x.PrefetchAtomNames(atoms);
+    for (const xcb_atom_t atom : atoms) {
+        std::string name = x.AtomName(atom);
+        if (!name.empty() && !Has(read->targets, name)) {
+            read->targets.push_back(std::move(name));
+        }
+    }
+    if (Has(read->targets, kSecretHint)) {
+        read->step = Step::Secret;
+        read->pending = {std::string(kSecretHint)};
+    }
+    return AskNext();
+}
+
+bool X11Clipboard::Answered(xcb_atom_t type, std::string data) {
+    read->lastProgress = Clock::now();
+    switch (read->step) {
+        case Step::Targets:
+            return ReadTargets(data);
+        case Step::Secret:
+            while (!data.empty() && (data.back() == '\0' || data.back() == '\n')) {
+                data.pop_back();
+            }
+            if (data == kSecret) {
+                // Not read, not kept, not announced: as far as the program knows the
+                // clipboard still holds what it held before.
+                read.reset();
+                return false;
+            }
+            read->pending.clear();
+            return AskNext();
+        case Step::Files:
+            read->result.files = DecodeUriList(data);
+            read->pending.clear();
+            return AskNext();
+        case Step::Text: {
+            if (type == XCB_ATOM_STRING || type == x.atoms.compoundText) {
+                data = Latin1ToUtf8(data);
+            }
+            // Some owners send the C string's terminating zero along.
+            while (!data.empty() && data.back() == '\0') {
+                data.pop_back();
+            }
+            if (data.capacity() > data.size() + data.size() / 8) {
+                data.shrink_to_fit();
+            }
+            read->result.text = std::make_shared<const std::string>(std::move(data));
+            return Finish();
+        }
+    }
+    return false;
+}
+
+bool X11Clipboard::Refused() {
+    read->lastProgress = Clock::now();
+    return AskNext();
+}
+
+bool X11Clipboard::Finish() {
+    Snapshot& result = read->result;
+    for (const std::string& target : read->targets) {
+        const uint32_t format = FormatNumberOfTarget(target);
+        // Only what was read is offered: text beside a file list is not.
+        if (format == 0 || format == Cf::Text || format == Cf::HDrop ||
+            std::find(result.formats.begin(), result.formats.end(), format) !=
+                result.formats.end()) {
+            continue;
+        }
+        result.formats.push_back(format);
+    }
+    if (result.files) {
+        result.formats.insert(result.formats.begin(), Cf::HDrop);
+    } else if (result.text) {
+        // The other desktop lists its 16-bit text beside the 8-bit one.
+        result.formats.insert(result.formats.begin(), {Cf::Text, Cf::UnicodeText});
+    }
+    snapshot = std::move(result);
+    snapshotOwner = read->owner;
+    read.reset();
+    return true;
+}
+
+bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify) {
+    if (!read || read->incremental || notify.requestor != x.window ||
+        notify.selection != x.atoms.clipboard || notify.target != read->target) {
+        return false;  // the answer to a request given up on
+    }
+    if (notify.property == XCB_NONE) {
+        return Refused();
+    }
+    if (notify.property != read->property) {
+        return false;
+    }
+    // Deleting the property as it is read asks an incremental owner for its first piece.
+    ReplyPtr<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(x.conn,
+                               xcb_get_property(x.conn, 1, x.window, read->property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeProperty),
+                               nullptr));
+    if (!reply) {
+        return Refused();
+    }
+    if (reply->type != x.atoms.incr) {
+        return Answered(reply->type, std::string(Bytes(reply.get())));
+    }
+    read->incremental = true;
+    read->lastProgress = Clock::now();
+    // The announced size is a lower bound of what comes; taking room for it at once
+    // spares the copies of a growing buffer.
+    if (xcb_get_property_value_length(reply.get()) >= 4) {
+        uint32_t size = 0;
+        std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
+        read->data.reserve(size);
+    }
+    return false;
+}
+
+bool X11Clipboard::OnPiece() {
+    ReplyPtr<xcb_get_property_reply_t> chunk(
+        xcb_get_property_reply(x.conn,
+                               xcb_get_property(x.conn, 1, x.window, read->property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeProperty),
+                               nullptr));
+    if (!chunk) {
+        return false;
+    }
+    read->lastProgress = Clock::now();
+    const std::string_view bytes = Bytes(chunk.get());
+    if (bytes.empty()) {
+        read->incremental = false;
+        std::string data = std::move(read->data);
+        return Answered(read->type, std::move(data));
+    }
+    read->type = chunk->type;
+    read->data.append(bytes);
+    return false;
+}
+
+bool X11Clipboard::GiveUpStalled(Clock::time_point now) {
+    if (!read || now - read->lastProgress < stallLimit) {
+        return false;
+    }
+    if (read->incremental) {
+        xcb_delete_property(x.conn, x.window, read->property);
+        x.Flush();
+    }
+    Snapshot failed;
+    failed.failed = true;
+    snapshot = std::move(failed);
+    snapshotOwner = read->owner;
+    read.reset();
+    return true;
+}
+
+// ---- Outliving the owner ------------------------------------------------------------------------
+
+bool X11Clipboard::ManagerRuns() {
+    const xcb_atom_t manager = x.Intern("CLIPBOARD_MANAGER");
+    ReplyPtr<xcb_get_selection_owner_reply_t> keeper(
+        xcb_get_selection_owner_reply(x.conn, xcb_get_selection_owner(x.conn, manager), nullptr));
+    return keeper && keeper->owner != XCB_NONE && keeper->owner != x.window;
+}
+
+void X11Clipboard::TakeOver(xcb_timestamp_t time) {
+    // Only a text read whole from the owner that left: not a file list, not a secret (never
+    // read), not an offer still being read or given up.
+    if (read || snapshotOwner != owner || owner == x.window || snapshot.failed || !snapshot.text ||
+        snapshot.files) {
+        return;
+    }
+    if (ManagerRuns()) {
+        return;  // keeping the clipboard is the manager's business
+    }
+    owning = true;
+    ownedText = snapshot.text;
+    ++silentTakeOvers;
+    // The time of the owner's leaving: a program that took the selection since then keeps
+    // it, and the server ignores this request.
+    TakeSelection(time);
+    if (owning) {
+        snapshotOwner = x.window;
+    } else {
+        --silentTakeOvers;
+    }
 }
 
 std::vector<xcb_atom_t> X11Clipboard::OfferedTargets() const {
@@ -475,22 +507,23 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
     if (!ownedText) {
         return false;
     }
-    std::string data;
+    // The text itself is shared with the transfers, not copied for each paste.
+    std::shared_ptr<const std::string> data;
     xcb_atom_t type = target;
     if (target == x.atoms.utf8String || target == x.atoms.textPlainUtf8 ||
         target == x.atoms.textPlain) {
-        data = *ownedText;
+        data = ownedText;
     } else if (target == x.atoms.text) {
-        data = *ownedText;
+        data = ownedText;
         type = x.atoms.utf8String;
     } else if (target == XCB_ATOM_STRING) {
-        data = Utf8ToLatin1(*ownedText);
+        data = std::make_shared<const std::string>(Utf8ToLatin1(*ownedText));
     } else {
         return false;
     }
-    if (data.size() <= kIncrementalAbove) {
+    if (data->size() <= kIncrementalAbove) {
         xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
-                            static_cast<uint32_t>(data.size()), data.data());
+                            static_cast<uint32_t>(data->size()), data->data());
         return true;
     }
     if (!incremental) {
@@ -498,7 +531,7 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
     }
     // Too big for one request: announce the size, then send a piece each time the
     // requestor deletes the property.
-    const uint32_t size = static_cast<uint32_t>(data.size());
+    const uint32_t size = static_cast<uint32_t>(data->size());
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x.conn, requestor, XCB_CW_EVENT_MASK, &mask);
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, x.atoms.incr, 32, 1,
@@ -569,8 +602,8 @@ void X11Clipboard::HandOver(std::chrono::milliseconds limit) {
                     manager) {
                 return;
             }
-            bool changed = false;
-            HandleEvent(*event, changed);
+            bool announce = false;
+            HandleEvent(*event, announce);
         }
         x.Flush();
         pollfd fd{x.Fd(), POLLIN, 0};
@@ -592,9 +625,9 @@ bool X11Clipboard::ContinueTransfer(const xcb_property_notify_event_t& notify) {
     if (notify.state != XCB_PROPERTY_DELETE) {
         return true;
     }
-    const size_t length = std::min(kChunkBytes, it->data.size() - it->offset);
+    const size_t length = std::min(kChunkBytes, it->data->size() - it->offset);
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
-                        static_cast<uint32_t>(length), it->data.data() + it->offset);
+                        static_cast<uint32_t>(length), it->data->data() + it->offset);
     it->offset += length;
     it->lastActivity = now;
     if (length == 0) {
@@ -610,19 +643,48 @@ bool X11Clipboard::ContinueTransfer(const xcb_property_notify_event_t& notify) {
     return true;
 }
 
-bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& changed) {
+bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& announce) {
     const uint8_t type = event.response_type & 0x7F;
     if (x.xfixesFirstEvent != 0 && type == x.xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
         if (notify.selection != x.atoms.clipboard) {
             return true;
         }
-        owner = notify.owner;
-        if (owner != x.window) {
-            owning = false;
-            ownedText.reset();
+        if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
+            // The owner went away (its window or its connection), and the selection with
+            // it. Nothing the program should hear of: a text it read is kept on the
+            // clipboard, and anything else leaves the clipboard as the program last saw it.
+            TakeOver(notify.timestamp);
+            if (!owning) {
+                owner = XCB_NONE;
+                read.reset();
+            }
+            return true;
         }
-        changed = true;
+        owner = notify.owner;
+        if (owner == x.window) {
+            if (silentTakeOvers > 0) {
+                --silentTakeOvers;
+                return true;
+            }
+            read.reset();
+            snapshot = OwnSnapshot();
+            snapshotOwner = x.window;
+            announce = true;
+            return true;
+        }
+        owning = false;
+        ownedText.reset();
+        if (owner == XCB_NONE) {
+            read.reset();
+            snapshot = {};
+            snapshotOwner = XCB_NONE;
+            announce = true;
+            return true;
+        }
+        // A newer owner supersedes an offer still being read.
+        ++offersSeen;
+        StartRead(owner);
         return true;
     }
     switch (type) {
@@ -637,16 +699,24 @@ bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& changed) 
             }
             return true;
         }
-        case XCB_SELECTION_NOTIFY:
-            // The answer to a request that was given up on.
-            return reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor ==
-                   x.window;
+        case XCB_SELECTION_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+            if (notify.requestor != x.window) {
+                return false;
+            }
+            announce = OnSelectionNotify(notify);
+            return true;
+        }
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-            if (notify.window == x.window) {
-                return true;  // what is left of an abandoned transfer
+            if (notify.window != x.window) {
+                return ContinueTransfer(notify);
             }
-            return ContinueTransfer(notify);
+            if (read && read->incremental && notify.atom == read->property &&
+                notify.state == XCB_PROPERTY_NEW_VALUE) {
+                announce = OnPiece();
+            }
+            return true;
         }
         default:
             return false;

@@ -1,11 +1,21 @@
 // The program's clipboard on the X CLIPBOARD selection.
 //
 // X has no clipboard to open: a selection has an owner, and reading it is a conversation
-// with that owner. Opening the clipboard for reading therefore asks the owner for its
-// targets and its data at once, and an owner that does not start answering in time, or
-// stalls in the middle of a transfer, counts as a clipboard held open elsewhere: the
-// reader's retry path takes over and the program never waits long. Writing owns the
-// selection and serves the text for as long as the program keeps it.
+// with that owner, which may be slow, send megabytes in pieces, or never answer. So the
+// conversation runs from the event loop, one event at a time, and never inside a call of
+// the program: when a new owner appears its targets and the data the program needs are
+// fetched into a snapshot, and only once the snapshot is complete is the change announced.
+// Opening the clipboard for reading then reads the last announced snapshot and never
+// waits. An owner that stops answering for `stallLimit` is given up: its change is
+// announced with a snapshot that does not open, which the reader takes for a clipboard
+// held elsewhere.
+//
+// What is offered decides the snapshot: a file manager's file list wins over the text it
+// offers beside it, and a text a password manager marks as secret is not read at all and
+// not announced. The clipboard outlives its owner: when the owner of a text goes away, the
+// program takes the selection and serves the same text, without announcing anything,
+// unless a clipboard manager runs. Writing owns the selection and serves the text for as
+// long as the program keeps it.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -26,10 +36,9 @@ class X11Clipboard {
 public:
     explicit X11Clipboard(XConnection& x);
 
-    // `readNow`: fetch the owner's text (or file list) before reporting the clipboard open,
-    // so that a silent owner makes the open fail. Without it the data is fetched when it
-    // is first asked for.
-    bool Open(bool readNow);
+    // `reading`: the reader opens the last announced snapshot, and fails when its owner
+    // was given up. Opening for writing always succeeds.
+    bool Open(bool reading);
     bool Close();
     bool Empty();
     bool IsFormatAvailable(uint32_t format);
@@ -41,8 +50,16 @@ public:
     bool SetData(uint32_t format, std::string block);
 
     // Handles the connection's selection events; true when the event was one of them.
-    // `changed` becomes true when the selection got a new owner (ourselves included).
-    bool HandleEvent(const xcb_generic_event_t& event, bool& changed);
+    // `announce` becomes true when a new snapshot is complete and the change should be
+    // told to the viewer.
+    bool HandleEvent(const xcb_generic_event_t& event, bool& announce);
+    // Gives up a read whose owner made no progress for `stallLimit`; true when that
+    // completes a (failed) snapshot to announce.
+    bool GiveUpStalled(Clock::time_point now);
+    // A read of a new owner's offer is under way.
+    bool Reading() const { return read != nullptr; }
+    // How many new owners other than the program itself have appeared.
+    uint64_t OffersSeen() const { return offersSeen; }
 
     // Offers the text the program owns to a clipboard manager, if one runs, so that it
     // outlives the program; waits at most `limit` for the manager to take it.
@@ -52,43 +69,60 @@ public:
     bool Owning() const { return owning; }
     xcb_window_t Owner() const { return owner; }
 
-    // How long an owner may take to start answering, and to send the next piece of an
-    // incremental transfer; and how long one read may take in all.
-    std::chrono::milliseconds answerTimeout{250};
-    std::chrono::milliseconds stallTimeout{250};
-    std::chrono::milliseconds totalTimeout{800};
+    // How long an owner may go without answering or sending the next piece before its
+    // offer is given up.
+    std::chrono::milliseconds stallLimit{5000};
 
 private:
-    enum class Fetch { Ok, Refused, TimedOut };
-    struct Block {
-        std::string text;                   // CF_TEXT: UTF-8 with its terminating zero
-        std::vector<std::u16string> files;  // CF_HDROP
-    };
+    // What the reader sees: the last offer read whole.
     struct Snapshot {
-        bool taken = false;
-        bool targetsKnown = false;
-        std::vector<std::string> targets;
-        bool textFetched = false;
-        std::optional<std::string> text;  // UTF-8
-        bool filesFetched = false;
-        std::optional<std::vector<std::string>> files;
+        bool failed = false;  // the owner was given up: the clipboard does not open
         std::vector<uint32_t> formats;
+        std::shared_ptr<const std::string> text;  // UTF-8
+        std::optional<std::vector<std::string>> files;
+    };
+    enum class Step { Targets, Secret, Files, Text };
+    // One conversation with one owner.
+    struct Read {
+        xcb_window_t owner = XCB_NONE;
+        Step step = Step::Targets;
+        std::vector<std::string> targets;  // names, as offered
+        bool targetsKnown = false;
+        std::vector<std::string> pending;  // targets still to ask for in this step
+        xcb_atom_t target = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        bool incremental = false;
+        xcb_atom_t type = XCB_NONE;
+        std::string data;
+        Clock::time_point lastProgress;
+        Snapshot result;
     };
     struct OutgoingTransfer {
         xcb_window_t requestor;
         xcb_atom_t property;
         xcb_atom_t type;
-        std::string data;
+        std::shared_ptr<const std::string> data;
         size_t offset = 0;
         Clock::time_point lastActivity;
     };
 
-    bool TakeSnapshot(Clock::time_point deadline);
-    bool EnsureText(Clock::time_point deadline);
-    bool EnsureFiles(Clock::time_point deadline);
-    bool HasTarget(std::string_view name) const;
-    Fetch Convert(xcb_atom_t target, std::string& data, xcb_atom_t& type,
-                  Clock::time_point deadline);
+    // Reading.
+    void StartRead(xcb_window_t newOwner);
+    void Ask(const std::string& target);
+    bool AskNext();
+    bool Answered(xcb_atom_t type, std::string data);
+    bool Refused();
+    bool ReadTargets(const std::string& data);
+    bool Finish();
+    bool OnSelectionNotify(const xcb_selection_notify_event_t& notify);
+    bool OnPiece();
+    Snapshot OwnSnapshot() const;
+
+    // Outliving the owner.
+    void TakeOver(xcb_timestamp_t time);
+    bool ManagerRuns();
+
+    // Serving.
     void Serve(const xcb_selection_request_event_t& request);
     // Puts one target into a property of the requestor; false when it cannot be given.
     bool ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property,
@@ -96,17 +130,25 @@ private:
     bool ContinueTransfer(const xcb_property_notify_event_t& notify);
     void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property);
     std::vector<xcb_atom_t> OfferedTargets() const;
+    void TakeSelection(xcb_timestamp_t time);
 
     XConnection& x;
     xcb_window_t owner = XCB_NONE;
+    std::unique_ptr<Read> read;
+    Snapshot snapshot;
+    // The owner whose offer the snapshot holds (the program itself for its own text).
+    xcb_window_t snapshotOwner = XCB_NONE;
     bool open = false;
+    bool reading = false;
     bool emptied = false;
     std::optional<std::string> pendingText;
-    Snapshot snapshot;
-    std::vector<std::unique_ptr<Block>> blocks;
     bool owning = false;
-    std::optional<std::string> ownedText;
+    std::shared_ptr<const std::string> ownedText;
     xcb_timestamp_t ownedSince = 0;
+    // Selections taken over from an owner that went away whose change notice is still to
+    // come: those changes are the program's own business and not announced.
+    int silentTakeOvers = 0;
+    uint64_t offersSeen = 0;
     unsigned propertyIndex = 0;
     std::vector<OutgoingTransfer> transfers;
 };

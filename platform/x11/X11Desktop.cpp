@@ -115,6 +115,17 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
                          });
     }
 
+    // A read of a new owner's offer is watched for an owner that stops answering.
+    clipboardWatch = std::make_unique<QTimer>();
+    clipboardWatch->setInterval(250);
+    QObject::connect(clipboardWatch.get(), &QTimer::timeout, bridge.get(), [this] {
+        if (clipboard->GiveUpStalled(Clock::now()) && viewer != kNoWindow) {
+            Deliver(viewer, Msg::DrawClipboard, 0, 0);
+        }
+        WatchClipboardRead();
+    });
+    WatchClipboardRead();
+
     auto* notifier = new QSocketNotifier(x->Fd(), QSocketNotifier::Read, bridge.get());
     QObject::connect(notifier, &QSocketNotifier::activated, bridge.get(),
                      [this] { ProcessXEvents(); });
@@ -153,6 +164,7 @@ X11Desktop::~X11Desktop() {
         clipboard->HandOver(std::chrono::milliseconds(1000));
     }
     timers.clear();
+    clipboardWatch.reset();
     controls.clear();
     // Owned windows are Qt children of their owner's window and go with it.
     std::vector<QPointer<QWidget>> tops;
@@ -397,9 +409,10 @@ void X11Desktop::HandleXEvent(const xcb_generic_event_t& event) {
         ++inputEpoch;
         return;
     }
-    bool changed = false;
-    if (clipboard->HandleEvent(event, changed)) {
-        if (changed && viewer != kNoWindow) {
+    bool announce = false;
+    if (clipboard->HandleEvent(event, announce)) {
+        WatchClipboardRead();
+        if (announce && viewer != kNoWindow) {
             Deliver(viewer, Msg::DrawClipboard, 0, 0);
         }
         return;

@@ -238,6 +238,8 @@ private:
     bool FilterEvent(QObject* object, QEvent* event);
     bool FilterKey(QWidget* widget, QEvent* event);
     void HandleXEvent(const xcb_generic_event_t& event);
+    // Runs the clipboard's stall watch while it reads an offer, and only then.
+    void WatchClipboardRead();
     void ReadActiveWindow();
 
     // Windows.
@@ -303,6 +305,7 @@ private:
 
     std::map<std::pair<WindowHandle, uintptr_t>, std::unique_ptr<TimerRec>> timers;
     WindowHandle viewer = kNoWindow;
+    std::unique_ptr<QTimer> clipboardWatch;
     WindowHandle clipboardOwner = kNoWindow;
     xcb_window_t activeWindow = 0;
     bool hasWindowManager = false;

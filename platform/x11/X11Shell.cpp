@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -28,8 +29,8 @@ bool X11Desktop::OpenClipboard(WindowHandle owner) {
     if (clipboard->IsOpen()) {
         return owner == clipboardOwner;  // the same window may open it again
     }
-    // A window that opens the clipboard reads it: ask the owner now, so that a silent one
-    // makes the open fail. Opening with no window is for writing.
+    // A window that opens the clipboard reads it: it gets the last announced contents at
+    // once. Opening with no window is for writing.
     if (!clipboard->Open(owner != kNoWindow)) {
         return false;
     }
@@ -88,6 +89,17 @@ WindowHandle X11Desktop::SetClipboardViewer(WindowHandle window) {
     // The joining window is told of the current contents from within the call.
     Deliver(window, Msg::DrawClipboard, 0, 0);
     return kNoWindow;
+}
+
+void X11Desktop::WatchClipboardRead() {
+    if (!clipboardWatch) {
+        return;
+    }
+    if (clipboard->Reading() && !clipboardWatch->isActive()) {
+        clipboardWatch->start();
+    } else if (!clipboard->Reading() && clipboardWatch->isActive()) {
+        clipboardWatch->stop();
+    }
 }
 
 bool X11Desktop::ChangeClipboardChain(WindowHandle window, WindowHandle) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,7 @@ ForeignX11::ForeignX11() {
     symbols = xcb_key_symbols_alloc(conn);
     for (const char* name :
          {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "STRING", "_FOREIGN_PASTE",
-          "_NET_ACTIVE_WINDOW", "text/uri-list", "image/png"}) {
+          "_NET_ACTIVE_WINDOW", "text/uri-list", "image/png", "CLIPBOARD_MANAGER"}) {
         Atom(name);
     }
     window = xcb_generate_id(conn);
@@ -55,6 +56,7 @@ ForeignX11::~ForeignX11() {
 }
 
 xcb_atom_t ForeignX11::Atom(const std::string& name) {
+    std::lock_guard lock(atomMutex);
     auto it = atoms.find(name);
     if (it != atoms.end()) {
         return it->second;
@@ -75,11 +77,30 @@ void ForeignX11::Own(std::vector<std::pair<std::string, std::string>> targets, A
         std::lock_guard lock(mutex);
         offered = std::move(list);
         answer = mode;
+        delayed.clear();
+        transfers.clear();
+        owns = true;
     }
     xcb_set_selection_owner(conn, window, Atom("CLIPBOARD"), XCB_CURRENT_TIME);
     // A round trip: the server has made this program the owner when the copy returns.
     std::free(xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, Atom("CLIPBOARD")),
                                             nullptr));
+}
+
+void ForeignX11::OwnSelection(const std::string& name) {
+    xcb_set_selection_owner(conn, window, Atom(name), XCB_CURRENT_TIME);
+    std::free(
+        xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, Atom(name)), nullptr));
+}
+
+std::vector<std::string> ForeignX11::Asked() {
+    std::lock_guard lock(mutex);
+    return asked;
+}
+
+bool ForeignX11::Owns() {
+    std::lock_guard lock(mutex);
+    return owns;
 }
 
 std::optional<std::string> ForeignX11::Paste(const std::function<void()>& pump,
@@ -110,12 +131,29 @@ std::optional<std::string> ForeignX11::Paste(const std::function<void()>& pump,
 }
 
 void ForeignX11::Serve(const xcb_selection_request_event_t& request) {
+    Reply<xcb_get_atom_name_reply_t> name(
+        xcb_get_atom_name_reply(conn, xcb_get_atom_name(conn, request.target), nullptr));
     std::unique_lock lock(mutex);
+    if (name) {
+        asked.emplace_back(xcb_get_atom_name_name(name.value),
+                           static_cast<size_t>(xcb_get_atom_name_name_length(name.value)));
+    }
     if (answer == Answer::Never) {
         return;
     }
+    if (answer == Answer::Slowly) {
+        delayed.push_back({request, std::chrono::steady_clock::now() + delay});
+        return;
+    }
+    lock.unlock();
+    AnswerNow(request);
+}
+
+void ForeignX11::AnswerNow(const xcb_selection_request_event_t& request) {
+    std::unique_lock lock(mutex);
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     xcb_atom_t sent = XCB_NONE;
+    bool whole = false;
     if (request.target == Atom("TARGETS")) {
         std::vector<xcb_atom_t> list = {Atom("TARGETS")};
         for (const auto& [atom, data] : offered) {
@@ -129,14 +167,23 @@ void ForeignX11::Serve(const xcb_selection_request_event_t& request) {
             if (atom != request.target) {
                 continue;
             }
-            if (answer == Answer::StallHalfway) {
-                // Announce an incremental transfer and never send its pieces.
+            if (answer == Answer::StallHalfway ||
+                (answer == Answer::Slowly && data.size() > piece)) {
+                // Announce an incremental transfer; its pieces follow as the requestor
+                // deletes the property, or never.
                 const uint32_t size = static_cast<uint32_t>(data.size());
+                const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(conn, request.requestor, XCB_CW_EVENT_MASK, &mask);
                 xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property,
                                     Atom("INCR"), 32, 1, &size);
+                if (answer == Answer::Slowly) {
+                    transfers.push_back({request.requestor, property, atom, data, 0,
+                                         std::chrono::steady_clock::time_point::max()});
+                }
             } else {
                 xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, atom,
                                     8, static_cast<uint32_t>(data.size()), data.data());
+                whole = true;
             }
             sent = property;
         }
@@ -152,16 +199,79 @@ void ForeignX11::Serve(const xcb_selection_request_event_t& request) {
     std::memcpy(buffer, &notify, sizeof notify);
     xcb_send_event(conn, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
     xcb_flush(conn);
+    lock.unlock();
+    if (whole && sentWhole) {
+        sentWhole();
+    }
+}
+
+void ForeignX11::SendPieces() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<xcb_selection_request_event_t> due;
+    bool finished = false;
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = delayed.begin(); it != delayed.end();) {
+            if (it->due <= now) {
+                due.push_back(it->request);
+                it = delayed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = transfers.begin(); it != transfers.end();) {
+            if (it->due > now) {
+                ++it;
+                continue;
+            }
+            // The last piece is an empty one.
+            const size_t length = std::min(piece, it->data.size() - it->offset);
+            xcb_change_property(conn, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type,
+                                8, static_cast<uint32_t>(length), it->data.data() + it->offset);
+            it->offset += length;
+            it->due = std::chrono::steady_clock::time_point::max();
+            if (length == 0) {
+                it = transfers.erase(it);
+                finished = true;
+            } else {
+                ++it;
+            }
+        }
+        xcb_flush(conn);
+    }
+    if (finished && sentWhole) {
+        sentWhole();
+    }
+    for (const auto& request : due) {
+        AnswerNow(request);
+    }
 }
 
 void ForeignX11::Loop() {
     while (!stop) {
         pollfd fd{xcb_get_file_descriptor(conn), POLLIN, 0};
-        poll(&fd, 1, 20);
+        poll(&fd, 1, 2);
+        SendPieces();
         while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
             const uint8_t type = event->response_type & 0x7F;
             if (type == XCB_SELECTION_REQUEST) {
                 Serve(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+            } else if (type == XCB_SELECTION_CLEAR) {
+                const auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event);
+                std::lock_guard lock(mutex);
+                if (clear->selection == Atom("CLIPBOARD")) {
+                    owns = false;
+                }
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                // A requestor took a piece: the next one follows after the delay.
+                const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                std::lock_guard lock(mutex);
+                for (Transfer& t : transfers) {
+                    if (notify->state == XCB_PROPERTY_DELETE && t.requestor == notify->window &&
+                        t.property == notify->atom) {
+                        t.due = std::chrono::steady_clock::now() + delay;
+                    }
+                }
             } else if (type == XCB_SELECTION_NOTIFY) {
                 const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
                 std::optional<std::string> result;

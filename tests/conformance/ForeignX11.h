@@ -1,12 +1,15 @@
-// Another program on the X display, for the conformance tests: it owns the clipboard
-// with the targets a test gives it (answering, never answering, or stalling halfway),
-// pastes what the clipboard holds, shows a window, takes a keystroke and types keys.
+// Another program on the X display, for the conformance tests and as the end-to-end
+// tests' clipboard owner: it owns the clipboard with the targets a test gives it
+// (answering at once, slowly and in pieces, never, or stalling halfway), pastes what the
+// clipboard holds, holds another selection, shows a window, takes a keystroke and types
+// keys. Destroying it closes its connection, as a program that exits.
 #pragma once
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -26,10 +29,24 @@ public:
     ~ForeignX11();
     bool Connected() const { return conn != nullptr; }
 
-    enum class Answer { Normally, Never, StallHalfway };
-    // Takes the CLIPBOARD selection offering these targets and their data.
+    enum class Answer { Normally, Slowly, Never, StallHalfway };
+    // Takes the CLIPBOARD selection offering these targets and their data. Slowly: each
+    // answer waits `delay`, and data above `piece` bytes goes in pieces of that size, each
+    // after `delay` too.
     void Own(std::vector<std::pair<std::string, std::string>> targets,
              Answer answer = Answer::Normally);
+    std::chrono::milliseconds delay{150};
+    size_t piece = 64 * 1024;
+    // The targets other programs asked this one for, in order.
+    std::vector<std::string> Asked();
+    // Whether this program still owns the CLIPBOARD selection.
+    bool Owns();
+    // Takes another selection (CLIPBOARD_MANAGER, say), answering nothing.
+    void OwnSelection(const std::string& name);
+    xcb_window_t Window() const { return window; }
+    // Called on the client's own thread each time an answer has gone out whole (its last
+    // piece, for one sent in pieces).
+    std::function<void()> sentWhole;
     // What a paste of `target` gets; `pump` runs on the caller's thread while waiting.
     std::optional<std::string> Paste(const std::function<void()>& pump,
                                      const std::string& target = "UTF8_STRING");
@@ -47,11 +64,27 @@ private:
     xcb_atom_t Atom(const std::string& name);
     void Loop();
     void Serve(const xcb_selection_request_event_t& request);
+    void AnswerNow(const xcb_selection_request_event_t& request);
+    void SendPieces();
+
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        std::string data;
+        size_t offset = 0;
+        std::chrono::steady_clock::time_point due;
+    };
+    struct Delayed {
+        xcb_selection_request_event_t request;
+        std::chrono::steady_clock::time_point due;
+    };
 
     xcb_connection_t* conn = nullptr;
     xcb_window_t root = 0;
     xcb_window_t window = 0;
     xcb_key_symbols_t* symbols = nullptr;
+    std::mutex atomMutex;
     std::map<std::string, xcb_atom_t> atoms;
     std::thread thread;
     std::atomic<bool> stop{false};
@@ -63,6 +96,10 @@ private:
     xcb_atom_t pasteTarget = 0;
     bool pasteDone = false;
     std::optional<std::string> pasteResult;
+    std::vector<std::string> asked;
+    std::vector<Delayed> delayed;
+    std::vector<Transfer> transfers;
+    bool owns = false;
 };
 
 }  // namespace kestrio::conformance

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "ClipboardFormats.h"
@@ -37,6 +39,9 @@ public:
     };
     intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
         received.push_back({message, wParam, lParam});
+        if (message == Msg::DrawClipboard && onDrawClipboard) {
+            onDrawClipboard();
+        }
         return CDialog::WindowProc(message, wParam, lParam);
     }
     int Count(uint32_t message) const {
@@ -53,6 +58,8 @@ public:
         return std::nullopt;
     }
     std::vector<Message> received;
+    // Runs inside the change notification, as a viewer that reads at once would.
+    std::function<void()> onDrawClipboard;
 };
 
 constexpr ControlTemplate kTestControls[] = {
@@ -93,7 +100,8 @@ struct SimBackend {
     }
     void HoldClipboard() { desk.HoldClipboard(); }
     void ReleaseClipboard() { desk.ReleaseClipboard(); }
-    void StallHalfway() {}
+    // The simulated clipboard takes a copy's data whole, at once.
+    void CopyTextSlowly(const std::u16string& text) { desk.CopyText(text); }
     std::optional<std::u16string> Pasted() { return desk.ClipboardText(); }
     bool WaitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 50 && !done(); ++i) {
@@ -120,8 +128,17 @@ struct X11Backend {
     static constexpr bool kHolderBlocksWriting = false;
     static constexpr bool kSelectionTransfers = true;
 
-    std::unique_ptr<x11::X11Desktop> desk = qApp ? x11::X11Desktop::Create() : nullptr;
+    std::unique_ptr<x11::X11Desktop> desk = MakeDesk();
     ForeignX11 other;
+
+    static std::unique_ptr<x11::X11Desktop> MakeDesk() {
+        std::unique_ptr<x11::X11Desktop> made = qApp ? x11::X11Desktop::Create() : nullptr;
+        if (made) {
+            // Owners that stop answering are given up soon, so that the tests are quick.
+            made->ClipboardImpl().stallLimit = std::chrono::milliseconds(600);
+        }
+        return made;
+    }
 
     bool Available() const { return desk != nullptr && other.Connected(); }
     Platform& P() { return *desk; }
@@ -129,10 +146,21 @@ struct X11Backend {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         desk->ProcessXEvents();
     }
-    void CopyText(const std::u16string& text) {
-        other.Own({{"UTF8_STRING", ToUtf8(text)}, {"STRING", x11::Utf8ToLatin1(ToUtf8(text))}});
+    // `owner` copies, and the desktop reads what it offers: until then the program sees
+    // the clipboard as it was.
+    void Offer(ForeignX11& owner, std::vector<std::pair<std::string, std::string>> targets) {
+        x11::X11Clipboard& clipboard = desk->ClipboardImpl();
+        const uint64_t seen = clipboard.OffersSeen();
+        owner.Own(std::move(targets));
+        WaitFor([&] { return clipboard.OffersSeen() > seen && !clipboard.Reading(); });
     }
-    void CopyFiles(const std::vector<std::u16string>& paths) {
+    void CopyText(const std::u16string& text) {
+        Offer(other, {{"UTF8_STRING", ToUtf8(text)}, {"STRING", x11::Utf8ToLatin1(ToUtf8(text))}});
+    }
+    void CopyTextSlowly(const std::u16string& text) {
+        other.Own({{"UTF8_STRING", ToUtf8(text)}}, ForeignX11::Answer::Slowly);
+    }
+    static std::string UriList(const std::vector<std::u16string>& paths) {
         std::string list;
         for (const std::u16string& path : paths) {
             list += "file://";
@@ -145,17 +173,26 @@ struct X11Backend {
             }
             list += "\r\n";
         }
-        other.Own({{"text/uri-list", list}});
+        return list;
+    }
+    void CopyFiles(const std::vector<std::u16string>& paths) {
+        Offer(other, {{"text/uri-list", UriList(paths)}});
     }
     uint32_t CopyOtherFormat() {
-        other.Own({{"image/png", std::string(8, '\x5A')}});
+        Offer(other, {{"image/png", std::string(8, '\x5A')}});
         return x11::FormatNumberOfTarget("image/png");
     }
-    void HoldClipboard() { other.Own({{"UTF8_STRING", "held"}}, ForeignX11::Answer::Never); }
-    void ReleaseClipboard() { other.Own({{"UTF8_STRING", "released"}}); }
-    void StallHalfway() {
-        other.Own({{"UTF8_STRING", "halfway"}}, ForeignX11::Answer::StallHalfway);
+    // An owner that never answers holds the clipboard once it is given up.
+    bool OpensForReading() {
+        const bool opened = desk->ClipboardImpl().Open(true);
+        desk->ClipboardImpl().Close();
+        return opened;
     }
+    void HoldClipboard() {
+        other.Own({{"UTF8_STRING", "held"}}, ForeignX11::Answer::Never);
+        WaitFor([&] { return !OpensForReading(); });
+    }
+    void ReleaseClipboard() { Offer(other, {{"UTF8_STRING", "released"}}); }
     std::optional<std::u16string> Pasted() {
         const std::optional<std::string> bytes = other.Paste([this] { Pump(); });
         if (!bytes) {
@@ -404,15 +441,93 @@ TYPED_TEST(PlatformConformance, AClipboardHeldElsewhereDoesNotOpenForReading) {
     this->P().CloseClipboard();
 }
 
-TYPED_TEST(PlatformConformance, AnOwnerThatStallsHalfwayCountsAsHeld) {
+// A change is announced only once its data can be read: a viewer that reads inside the
+// notification gets the new text whole. Until then readers get what was announced before,
+// at once, however long the owner takes.
+TYPED_TEST(PlatformConformance, AChangeIsAnnouncedOnceItsDataCanBeRead) {
+    Recorder& w = *this->window;
+    this->backend->CopyText(u"before");
+    this->P().SetClipboardViewer(this->Win());
+    const int announced = w.Count(Msg::DrawClipboard);
+    std::vector<std::optional<std::u16string>> readInside;
+    w.onDrawClipboard = [&] { readInside.push_back(this->ReadText()); };
+
+    // Big enough to come in pieces from owners that send it so; numbered lines, so that
+    // a lost or repeated piece shows.
+    std::u16string big;
+    for (int line = 0; big.size() < 300000; ++line) {
+        big += u"line " + FromUtf8(std::to_string(line)) + u" of a long copy\r\n";
+    }
+    this->backend->CopyTextSlowly(big);
+    this->backend->LetTimePass();
+    if constexpr (TypeParam::kSelectionTransfers) {
+        EXPECT_EQ(w.Count(Msg::DrawClipboard), announced);
+        EXPECT_EQ(this->ReadText(), u"before");
+    }
+    ASSERT_TRUE(
+        this->backend->WaitFor([&] { return w.Count(Msg::DrawClipboard) == announced + 1; }));
+    ASSERT_EQ(readInside.size(), 1u);
+    EXPECT_TRUE(readInside[0] == big)
+        << "read inside the notification: " << (readInside[0] ? readInside[0]->size() : 0) << " of "
+        << big.size() << " characters";
+    EXPECT_TRUE(this->ReadText() == big);
+    w.onDrawClipboard = nullptr;
+}
+
+// An owner that never answers, or stops halfway, does not hold the program up: the
+// clipboard opens at once with what was announced before, until the owner is given up;
+// then the change is announced and the clipboard does not open, as one held elsewhere,
+// until a newer owner comes.
+TYPED_TEST(PlatformConformance, AnOwnerThatHangsIsGivenUp) {
     if constexpr (!TypeParam::kSelectionTransfers) {
         GTEST_SKIP() << "the simulated clipboard hands its data over whole";
     } else {
-        this->backend->StallHalfway();
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_FALSE(this->P().OpenClipboard(this->Win()));
-        EXPECT_LT(clock.elapsed(), 900);
+        Recorder& w = *this->window;
+        this->backend->CopyText(u"before");
+        this->P().SetClipboardViewer(this->Win());
+        int announced = w.Count(Msg::DrawClipboard);
+        for (const auto answer : {ForeignX11::Answer::Never, ForeignX11::Answer::StallHalfway}) {
+            this->backend->other.Own({{"UTF8_STRING", "hung"}}, answer);
+            this->backend->LetTimePass();
+            EXPECT_EQ(w.Count(Msg::DrawClipboard), announced);
+            EXPECT_EQ(this->ReadText(), u"before");
+            ASSERT_TRUE(this->backend->WaitFor(
+                [&] { return w.Count(Msg::DrawClipboard) == announced + 1; }));
+            EXPECT_FALSE(this->P().OpenClipboard(this->Win()));
+            this->P().CloseClipboard();
+            // Writing needs no owner's answer.
+            EXPECT_TRUE(this->P().OpenClipboard(kNoWindow));
+            this->P().CloseClipboard();
+
+            this->backend->CopyText(u"before");
+            ASSERT_TRUE(this->backend->WaitFor(
+                [&] { return w.Count(Msg::DrawClipboard) == announced + 2; }));
+            EXPECT_EQ(this->ReadText(), u"before");
+            announced = w.Count(Msg::DrawClipboard);
+        }
+    }
+}
+
+// A newer owner supersedes an offer still being read: only the newer one is announced.
+TYPED_TEST(PlatformConformance, ANewerCopySupersedesOneStillBeingRead) {
+    if constexpr (!TypeParam::kSelectionTransfers) {
+        GTEST_SKIP() << "the simulated clipboard hands its data over whole";
+    } else {
+        Recorder& w = *this->window;
+        this->P().SetClipboardViewer(this->Win());
+        const int announced = w.Count(Msg::DrawClipboard);
+        ForeignX11 slow;
+        slow.Own({{"UTF8_STRING", std::string(200000, 's')}}, ForeignX11::Answer::Slowly);
+        this->backend->LetTimePass();
+        this->backend->CopyText(u"newer");
+        ASSERT_TRUE(
+            this->backend->WaitFor([&] { return w.Count(Msg::DrawClipboard) == announced + 1; }));
+        // Time for the slow owner to have finished, were it still asked.
+        for (int i = 0; i < 5; ++i) {
+            this->backend->LetTimePass();
+        }
+        EXPECT_EQ(w.Count(Msg::DrawClipboard), announced + 1);
+        EXPECT_EQ(this->ReadText(), u"newer");
     }
 }
 
@@ -495,6 +610,133 @@ TYPED_TEST(PlatformConformance, ForegroundGoesToAndFromOtherPrograms) {
     ASSERT_TRUE(this->backend->WaitFor([&] { return p.GetForegroundWindow() == other; }));
     EXPECT_TRUE(this->backend->WaitFor(
         [&] { return LoWord(this->window->Last(Msg::Activate)->wParam) == Wa::Inactive; }));
+}
+
+// ---- What only the X desktop needs: offers of file managers and password managers, and
+// owners that go away ---------------------------------------------------------------------
+
+class X11Offers : public PlatformConformance<X11Backend> {
+protected:
+    X11Backend& B() { return *backend; }
+    int Announced() { return window->Count(Msg::DrawClipboard); }
+};
+
+TEST_F(X11Offers, FileManagersOfferAFileListAndNoText) {
+    const std::string uris = "file:///tmp/a%20b.txt\r\nfile:///home/user/notes\r\n";
+    const std::string text = "/tmp/a b.txt\n/home/user/notes";
+    struct Case {
+        const char* manager;
+        std::vector<std::pair<std::string, std::string>> offer;
+    };
+    const Case cases[] = {
+        {"Nautilus",
+         {{"x-special/gnome-copied-files", "copy\nfile:///tmp/a%20b.txt\nfile:///home/user/notes"},
+          {"text/uri-list", uris},
+          {"UTF8_STRING", text}}},
+        {"Dolphin", {{"text/uri-list", uris}, {"UTF8_STRING", text}, {"text/plain", text}}},
+        {"a cut, as a list of its own",
+         {{"UTF8_STRING", text},
+          {"x-special/gnome-copied-files", "cut\nfile:///tmp/a%20b.txt\nfile:///home/user/notes"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manager);
+        B().Offer(B().other, c.offer);
+        ASSERT_TRUE(P().OpenClipboard(Win()));
+        EXPECT_FALSE(P().IsClipboardFormatAvailable(Cf::Text));
+        ASSERT_TRUE(P().IsClipboardFormatAvailable(Cf::HDrop));
+        const ClipboardHandle drop = P().GetClipboardData(Cf::HDrop);
+        ASSERT_EQ(P().DragQueryFileCount(drop), 2u);
+        EXPECT_EQ(P().DragQueryFile(drop, 0, 512), u"/tmp/a b.txt");
+        EXPECT_EQ(P().DragQueryFile(drop, 1, 512), u"/home/user/notes");
+        P().CloseClipboard();
+        const std::vector<uint32_t> formats = Formats();
+        EXPECT_EQ(std::count(formats.begin(), formats.end(), Cf::Text), 0);
+        EXPECT_EQ(std::count(formats.begin(), formats.end(), Cf::HDrop), 1);
+    }
+}
+
+TEST_F(X11Offers, ASecretIsNeitherReadNorAnnounced) {
+    B().CopyText(u"before");
+    P().SetClipboardViewer(Win());
+    const int announced = Announced();
+    {
+        ForeignX11 keeper;  // a password manager
+        B().Offer(keeper, {{"UTF8_STRING", "hunter2"},
+                           {"text/plain", "hunter2"},
+                           {"x-kde-passwordManagerHint", "secret"}});
+        B().LetTimePass();
+        EXPECT_EQ(Announced(), announced);
+        EXPECT_EQ(ReadText(), u"before");
+        for (const std::string& target : keeper.Asked()) {
+            EXPECT_TRUE(target == "TARGETS" || target == "x-kde-passwordManagerHint")
+                << "the secret's owner was asked for " << target;
+        }
+    }
+    // Its owner gone, the secret is not kept on the clipboard either.
+    B().LetTimePass();
+    EXPECT_FALSE(B().desk->ClipboardImpl().Owning());
+    EXPECT_EQ(Announced(), announced);
+
+    // Any other hint hides nothing.
+    B().other.Own({{"UTF8_STRING", "shared"}, {"x-kde-passwordManagerHint", "public"}});
+    ASSERT_TRUE(B().WaitFor([&] { return Announced() == announced + 1; }));
+    EXPECT_EQ(ReadText(), u"shared");
+}
+
+// When the program that copied a text exits, the text stays on the clipboard: the program
+// takes the selection and serves it, without telling itself of a change. A file list is
+// not kept, and a clipboard manager is left to do the keeping.
+TEST_F(X11Offers, ATextOutlivesTheProgramThatCopiedIt) {
+    P().SetClipboardViewer(Win());
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> offer;
+        bool managerRuns;
+        bool kept;
+    };
+    const std::string text = "gr\xc3\xbc\xc3\x9f dich\nline two";
+    const Case cases[] = {
+        {"a text", {{"UTF8_STRING", text}, {"text/plain", text}}, false, true},
+        {"a file list",
+         {{"text/uri-list", "file:///tmp/x\r\n"}, {"UTF8_STRING", "/tmp/x"}},
+         false,
+         false},
+        {"a text, with a clipboard manager", {{"UTF8_STRING", text}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ForeignX11> manager;
+        if (c.managerRuns) {
+            manager.emplace();
+            manager->OwnSelection("CLIPBOARD_MANAGER");
+        }
+        auto leaving = std::make_unique<ForeignX11>();
+        leaving->Own(c.offer);
+        ASSERT_TRUE(B().WaitFor([&] {
+            return B().desk->ClipboardImpl().Owner() == leaving->Window() &&
+                   !B().desk->ClipboardImpl().Reading();
+        }));
+        B().LetTimePass();
+        const int announced = Announced();
+        const std::optional<std::u16string> before = ReadText();
+        leaving.reset();
+        B().LetTimePass();
+        EXPECT_EQ(B().desk->ClipboardImpl().Owning(), c.kept);
+        EXPECT_EQ(Announced(), announced);
+        // The program sees the clipboard as before.
+        EXPECT_EQ(ReadText(), before);
+        if (!c.kept) {
+            continue;
+        }
+        EXPECT_EQ(B().other.Paste([&] { B().Pump(); }), text);
+        EXPECT_EQ(B().other.Paste([&] { B().Pump(); }, "text/plain;charset=utf-8"), text);
+        EXPECT_EQ(B().other.Paste([&] { B().Pump(); }, "STRING"), x11::Utf8ToLatin1(text));
+        // The next copy, and the program's own write, are announced as ever.
+        B().other.Own({{"UTF8_STRING", "next"}});
+        ASSERT_TRUE(B().WaitFor([&] { return Announced() == announced + 1; }));
+        ASSERT_TRUE(WriteText(u"own"));
+        ASSERT_TRUE(B().WaitFor([&] { return Announced() == announced + 2; }));
+    }
 }
 
 }  // namespace
