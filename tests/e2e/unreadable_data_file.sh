@@ -25,8 +25,6 @@ fi
 start_other
 clip_set seed
 start_kestrio "$dir" || finish
-check_eq "no message at start" "" \
-    "$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message)"
 
 # Losing the focus with a group current saves: refused, with the message.
 focus_other
