@@ -6,6 +6,21 @@ xs_start --tray || exit 1
 set +e
 xvfb=${XS_PIDS[0]}
 
+# Keys not yet handled when the server dies are lost with it, whatever the program does.
+# Qt stamps the window with the time of each key it handles (_NET_WM_USER_TIME): once the
+# stamp has moved and then stays put for a second, the typed keys have all been handled.
+user_time() { xprop -id "$KESTRIO_MAIN" _NET_WM_USER_TIME | sed -n 's/.* = //p'; }
+keys_handled() {
+    local last now
+    last=$(user_time)
+    [ "$last" != "$1" ] || return 1
+    for _ in 1 2 3 4 5; do
+        sleep 0.2
+        now=$(user_time)
+        [ "$now" = "$last" ] || return 1
+    done
+}
+
 dir=$(new_folder app)
 start_other
 clip_set seed
@@ -17,12 +32,16 @@ xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
 check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
 xdotool key ctrl+Right
 sleep 0.3
+before=$(user_time)
 xdotool type --delay 30 'typed before the end'
-sleep 0.3
+check_soon "the program has handled the typed keys" keys_handled "$before"
 check_eq "the template is not saved yet" "" "$(grep -s -E '^1:0:' "$dir/Kestrio.dat")"
 
+# A crash: the server cannot say goodbye, nor remove its lock and socket, so the test does.
 kill -KILL "$xvfb"
 wait "$xvfb" 2>/dev/null
+display=${DISPLAY#:}
+[ "$(tr -d ' ' <"/tmp/.X$display-lock")" = "$xvfb" ] && rm -f "/tmp/.X$display-lock" "/tmp/.X11-unix/X$display"
 for _ in $(seq 100); do
     kill -0 "$KESTRIO_PID" 2>/dev/null || break
     sleep 0.05
