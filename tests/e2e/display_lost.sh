@@ -6,21 +6,6 @@ xs_start --tray || exit 1
 set +e
 xvfb=${XS_PIDS[0]}
 
-# Keys not yet handled when the server dies are lost with it, whatever the program does.
-# Qt stamps the window with the time of each key it handles (_NET_WM_USER_TIME): once the
-# stamp has moved and then stays put for a second, the typed keys have all been handled.
-user_time() { xprop -id "$KESTRIO_MAIN" _NET_WM_USER_TIME | sed -n 's/.* = //p'; }
-keys_handled() {
-    local last now
-    last=$(user_time)
-    [ "$last" != "$1" ] || return 1
-    for _ in 1 2 3 4 5; do
-        sleep 0.2
-        now=$(user_time)
-        [ "$now" = "$last" ] || return 1
-    done
-}
-
 dir=$(new_folder app)
 start_other
 clip_set seed
@@ -32,6 +17,7 @@ xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
 check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
 xdotool key ctrl+Right
 sleep 0.3
+# Keys not yet handled when the server dies are lost with it, whatever the program does.
 before=$(user_time)
 xdotool type --delay 30 'typed before the end'
 check_soon "the program has handled the typed keys" keys_handled "$before"

@@ -42,8 +42,9 @@ xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
 check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
 xdotool key ctrl+Right
 sleep 0.3
+before=$(user_time)
 xdotool type --delay 30 'linked'
-sleep 0.3
+check_soon "the program has handled the typed keys" keys_handled "$before"
 stop_kestrio
 check_eq "the program ends on SIGTERM" 0 "$STOP_STATUS"
 
