@@ -198,6 +198,11 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
     if (!target) {
         return false;
     }
+    // The rename needs only the folder's permission; a file the user made read-only is
+    // refused as opening it for writing would be.
+    if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        return false;
+    }
     std::string temporaryName;
     const int fd = CreateTemporaryBeside(*target, temporaryName);
     if (fd < 0) {

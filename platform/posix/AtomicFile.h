@@ -25,8 +25,9 @@ std::optional<std::string> ResolveLinks(const std::string& path);
 // whole or the new one whole: the bytes go to a temporary file in the same directory,
 // which is flushed to the disk and then renamed over the target. A symbolic link is saved
 // through: its final target is replaced in the target's own folder and the link stays.
-// False when any step fails (a full disk, no permission, a loop of links, ...); the
-// temporary is then removed and the old file is left untouched.
+// A target the user may not write (a read-only file) is not replaced, as it could not be
+// opened for writing. False when any step fails (a full disk, no permission, a loop of
+// links, ...); the temporary is then removed and the old file is left untouched.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 // Removes what interrupted saves of `path` left behind: the temporaries

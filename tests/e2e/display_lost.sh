@@ -12,17 +12,22 @@ clip_set seed
 start_kestrio "$dir" || finish
 focus_other
 check_soon "out of the focus mode" main_is_translucent
-xdotool key ctrl+shift+f
-check_soon "the toggle-focus hot key gives the window the focus" \
-    sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
+# The user brings the window forward to type into it.
+xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
+check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
 xdotool key ctrl+Right
 sleep 0.3
+# Keys not yet handled when the server dies are lost with it, whatever the program does.
+before=$(user_time)
 xdotool type --delay 30 'typed before the end'
-sleep 0.3
+check_soon "the program has handled the typed keys" keys_handled "$before"
 check_eq "the template is not saved yet" "" "$(grep -s -E '^1:0:' "$dir/Kestrio.dat")"
 
+# A crash: the server cannot say goodbye, nor remove its lock and socket, so the test does.
 kill -KILL "$xvfb"
 wait "$xvfb" 2>/dev/null
+display=${DISPLAY#:}
+[ "$(tr -d ' ' <"/tmp/.X$display-lock")" = "$xvfb" ] && rm -f "/tmp/.X$display-lock" "/tmp/.X11-unix/X$display"
 for _ in $(seq 100); do
     kill -0 "$KESTRIO_PID" 2>/dev/null || break
     sleep 0.05

@@ -128,3 +128,18 @@ other_button_point() {
         awk '$NF ~ /^\+[0-9]+\+[0-9]+$/ && $(NF-1) ~ /^[0-9]+x[0-9]+\+/ { size = $(NF-1); at = $NF }
              END { split(size, s, /[x+]/); split(at, a, /\+/); print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2) }'
 }
+
+# The time stamp of the last key the main window handled: Qt puts it on the window.
+user_time() { xprop -id "$KESTRIO_MAIN" _NET_WM_USER_TIME | sed -n 's/.* = //p'; }
+# True once the stamp differs from $1 (taken before keys were sent) and then stays put for a
+# second: the program has handled every key sent to it.
+keys_handled() {
+    local last now
+    last=$(user_time)
+    [ "$last" != "$1" ] || return 1
+    for _ in 1 2 3 4 5; do
+        sleep 0.2
+        now=$(user_time)
+        [ "$now" = "$last" ] || return 1
+    done
+}

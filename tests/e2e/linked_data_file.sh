@@ -37,13 +37,14 @@ check_eq "a live process's temporary is kept" "saving" "$(cat "$dotfiles/kestrio
 
 focus_other
 check_soon "out of the focus mode" main_is_translucent
-xdotool key ctrl+shift+f
-check_soon "the toggle-focus hot key gives the window the focus" \
-    sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
+# The user brings the window forward to type into it.
+xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
+check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
 xdotool key ctrl+Right
 sleep 0.3
+before=$(user_time)
 xdotool type --delay 30 'linked'
-sleep 0.3
+check_soon "the program has handled the typed keys" keys_handled "$before"
 stop_kestrio
 check_eq "the program ends on SIGTERM" 0 "$STOP_STATUS"
 

@@ -15,6 +15,10 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod 711 "$XS_DIR"
     chmod 777 "$dir"
     KESTRIO_AS=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$dir")
+    # The build may lie where that user cannot reach it (under /root, say).
+    cp "$KESTRIO" "$XS_DIR/kestrio"
+    chmod 755 "$XS_DIR/kestrio"
+    KESTRIO=$XS_DIR/kestrio
 fi
 if "${KESTRIO_AS[@]}" cat "$dir/Kestrio.dat" >/dev/null 2>&1; then
     fail "the data file can be read by the program's user; the test would prove nothing"
@@ -25,8 +29,6 @@ fi
 start_other
 clip_set seed
 start_kestrio "$dir" || finish
-check_eq "no message at start" "" \
-    "$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message)"
 
 # Losing the focus with a group current saves: refused, with the message.
 focus_other

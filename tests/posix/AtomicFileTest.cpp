@@ -196,6 +196,30 @@ TEST_F(AtomicFileTest, UnwritableDirectoryLeavesOldFileAndReportsFailure) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"Kestrio.dat"});
 }
 
+// Renaming over a file needs only its folder's permission; a file its owner made
+// read-only is still left as it is, as a save that opens it for writing would.
+TEST_F(AtomicFileTest, AReadOnlyFileInAWritableFolderIsNotReplaced) {
+    ASSERT_TRUE(ReplaceFileAtomically(path, "protected"));
+    ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The superuser may write anything: save as the file's owner, an ordinary user.
+        if (::geteuid() == 0 && (::chown(path.c_str(), 65534, 65534) != 0 || ::setgid(65534) != 0 ||
+                                 ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        ::_exit(ReplaceFileAtomically(path, "new") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read-only file was replaced; 2: no user";
+    EXPECT_EQ(ReadWholeFile(path), "protected");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Kestrio.dat"});
+}
+
 // Dotfiles set-ups link the data file into another folder, sometimes through several
 // links. The save goes through all of them: the last target gets the content, in its own
 // folder, and every link stays as it was.
