@@ -7,6 +7,9 @@
 #   wine-test.sh run <dir> <name> <program> [args]    runs a program in the copy <dir>/<name>
 #   wine-test.sh run-x <dir> <name> <program> [args]  the same on a private X display
 #                                                     (Xvfb and openbox, scripts/xsession.sh)
+# With KESTRIO_WINE_UNMANAGED=1 Wine keeps its windows from the window manager and moves
+# the X focus itself: the window manager's focus, which comes late, then never takes the
+# Windows foreground back from where a test has just put it.
 set -euo pipefail
 
 export WINEDEBUG=-all
@@ -33,6 +36,9 @@ case $mode in
         export WINEPREFIX="$dir/$name"
         rm -rf "$WINEPREFIX"
         cp -a "$dir/base" "$WINEPREFIX"
+        if [ "${KESTRIO_WINE_UNMANAGED:-0}" = 1 ]; then
+            printf '\n[Software\\\\Wine\\\\X11 Driver] 1\n"Managed"="N"\n' >>"$WINEPREFIX/user.reg"
+        fi
         if [ "$mode" = run-x ]; then
             source "$(dirname "$0")/xsession.sh"
             xs_start

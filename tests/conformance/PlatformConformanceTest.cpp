@@ -241,6 +241,11 @@ constexpr const char* kRealBackendName = "X11";
 struct Win32Backend {
     // The desktop the simulation imitates: a real viewer chain with other programs in it,
     // and a clipboard that a program holding it open keeps from readers and writers alike.
+    // Under Wine the windows are kept from the X window manager (the test runs with
+    // KESTRIO_WINE_UNMANAGED): its focus, which comes late, would otherwise take the
+    // Windows foreground back from the window a test has just put there. Wine hears of
+    // keys only while one of its windows has the X focus, so PressHotKey types through
+    // the system's input (SendInput), as a Windows keyboard would.
     static constexpr bool kViewerChain = true;
     static constexpr bool kHolderBlocksWriting = true;
     static constexpr bool kSelectionTransfers = false;  // data is handed over whole
@@ -506,7 +511,7 @@ TYPED_TEST(PlatformConformance, AClipboardHeldElsewhereDoesNotOpenForReading) {
 
 TYPED_TEST(PlatformConformance, AnOwnerThatStallsHalfwayCountsAsHeld) {
     if constexpr (!TypeParam::kSelectionTransfers) {
-        GTEST_SKIP() << "the simulated clipboard hands its data over whole";
+        GTEST_SKIP() << "this clipboard hands its data over whole";
     } else {
         this->backend->StallHalfway();
         const auto start = std::chrono::steady_clock::now();
