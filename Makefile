@@ -6,7 +6,7 @@ CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build asan windows test run fuzz format clean install uninstall demo bench
+.PHONY: all deps build asan windows dist-windows test run fuzz format clean install uninstall demo bench
 
 all: build
 
@@ -26,6 +26,11 @@ windows: deps
 	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 		-DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# What a Windows user downloads: $(WIN_BUILD)/dist/kestrio-<version>-win64.zip (the program
+# and a readme) and the installer $(WIN_BUILD)/dist/kestrio-<version>-setup.exe (NSIS).
+dist-windows: windows
+	cmake --build $(WIN_BUILD) --target dist-windows
 
 # Every test: the release build (end-to-end tests included), the sanitizer build, then the
 # Windows build under Wine.
