@@ -3,6 +3,8 @@
 //
 //   winprobe text <caption> <control id | class name>   the control's text
 //   winprobe take-message <caption>                      a message box's text, then its OK
+//   winprobe run <command line>                          runs it as Active Setup runs a
+//                                                        StubPath: variables expanded
 //
 // Exit status 0 when the window was found, 1 when not, 2 on a wrong command line.
 #include <fcntl.h>
@@ -98,7 +100,31 @@ int main(int argc, char** argv) {
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         return 0;
     }
-    std::fputs("usage: winprobe text <caption> <control id | class> | take-message <caption>\n",
-               stderr);
+    if (command == "run" && argc == 3) {
+        const std::wstring line = Widen(argv[2]);
+        std::wstring expanded(32768, L'\0');
+        const DWORD length = ::ExpandEnvironmentStringsW(line.c_str(), expanded.data(), 32768);
+        if (length == 0 || length > 32768) {
+            return 1;
+        }
+        expanded.resize(length - 1);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!::CreateProcessW(nullptr, expanded.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &startup, &process)) {
+            return 1;
+        }
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 1;
+        ::GetExitCodeProcess(process.hProcess, &status);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        return static_cast<int>(status);
+    }
+    std::fputs(
+        "usage: winprobe text <caption> <control id | class> | take-message <caption> | run "
+        "<command line>\n",
+        stderr);
     return 2;
 }

@@ -8,6 +8,7 @@ source "$(dirname "$0")/winlib.sh"
 SETUP=${KESTRIO_SETUP:?KESTRIO_SETUP names the installer}
 STAGED=${KESTRIO_STAGED:?KESTRIO_STAGED names the program the installer carries}
 VERSION=${KESTRIO_VERSION:?}
+PROBE=${KESTRIO_WINPROBE:?KESTRIO_WINPROBE names the test probe}
 xs_start || exit 1
 new_prefix
 set +e
@@ -71,8 +72,15 @@ check_mode() {
     quiet=$(reg_value "$values" QuietUninstallString)
     check_eq "QuietUninstallString" "\"$win_dir\\uninstall.exe\" /S $switch" "$quiet"
     if [ "$switch" = /AllUsers ]; then
-        check_eq "Active Setup makes every user's data folder at their logon" \
-            '"%SystemRoot%\System32\cmd.exe" /d /q /c md "%APPDATA%\Kestrio" 2>nul' "$(reg_value "$(reg_key "$active_setup")" StubPath)"
+        # Active Setup runs this once at each user's logon (Wine has no logons: the probe
+        # runs it the same way), so every user has the folder the shared shortcuts name.
+        local stub
+        stub=$(reg_value "$(reg_key "$active_setup")" StubPath)
+        check_eq "Active Setup's command makes the user's data folder" \
+            '"%SystemRoot%\System32\cmd.exe" /d /q /c md "%APPDATA%\Kestrio" 2>nul' "$stub"
+        rmdir "$data_dir"
+        "$WINE" "$PROBE" run "$stub"
+        check_eq "that command makes a missing data folder" yes "$([ -d "$data_dir" ] && echo yes || echo no)"
     fi
     local size kib
     size=$(reg_value "$values" EstimatedSize)
