@@ -1,11 +1,12 @@
 # Everyday commands. Each installs what it needs first (see scripts/install-deps.sh).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WIN_BUILD  ?= build-win
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build asan test run fuzz format clean install uninstall demo bench
+.PHONY: all deps build asan windows dist-windows test run fuzz format clean install uninstall demo bench
 
 all: build
 
@@ -20,10 +21,23 @@ asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKESTRIO_SANITIZE=ON -DKESTRIO_X11=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# Every test: the release build (end-to-end tests included), then the sanitizer build.
-test: build asan
+# The Windows program, cross-built with MinGW-w64: $(WIN_BUILD)/kestrio.exe, and its tests.
+windows: deps
+	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# What a Windows user downloads: $(WIN_BUILD)/dist/kestrio-<version>-win64.zip (the program
+# and a readme) and the installer $(WIN_BUILD)/dist/kestrio-<version>-setup.exe (NSIS).
+dist-windows: windows
+	cmake --build $(WIN_BUILD) --target dist-windows
+
+# Every test: the release build (end-to-end tests included), the sanitizer build, then the
+# Windows build under Wine.
+test: build asan windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
 
 run: build
 	@scripts/run.sh $(BUILD)/kestrio
@@ -37,7 +51,7 @@ format:
 	find src platform tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) build-fuzz
 
 # Installs into $(PREFIX) (default /usr/local; PREFIX=~/.local needs no root), with
 # DESTDIR=<staging folder> for packaging. See cmake/Install.cmake for what goes where.

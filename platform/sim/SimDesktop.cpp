@@ -62,9 +62,15 @@ std::optional<std::u16string> SimDesktop::FormatLocalTime(TimeT time, const char
         return std::nullopt;
     }
     std::tm parts{};
+#ifdef _WIN32
+    if (gmtime_s(&parts, &t) != 0) {
+        return std::nullopt;
+    }
+#else
     if (!gmtime_r(&t, &parts)) {
         return std::nullopt;
     }
+#endif
     char buffer[256];
     const size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
     return FromUtf8(std::string_view(buffer, length));

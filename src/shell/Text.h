@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/FormatCheck.h"
+
 namespace kestrio {
 
 std::string ToUtf8(std::u16string_view text);
@@ -13,6 +15,6 @@ std::u16string FromUtf8(std::string_view bytes);
 // The value of a hexadecimal digit of either case, or -1.
 int HexDigit(char c);
 // printf-style formatting of ASCII patterns and numbers into 16-bit text.
-std::u16string Format16(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::u16string Format16(const char* format, ...) KESTRIO_PRINTF_FORMAT(1, 2);
 
 }  // namespace kestrio

@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "shell/FormatCheck.h"
 #include "shell/Platform.h"
 
 namespace kestrio {
 
 void TraceFormat(Platform& platform, const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    KESTRIO_PRINTF_FORMAT(4, 5);
 
 }  // namespace kestrio
 

@@ -1,16 +1,14 @@
 // One set of tests of the desktop services, run against the simulated desktop and against
-// the X11 desktop under Xvfb, so that the simulation the behaviour tests rely on cannot
-// drift from the real desktop.
+// a real desktop: X11 under Xvfb, or Win32 under Wine (the Windows build), so that the
+// simulation the behaviour tests rely on cannot drift from the real desktops.
 //
 // Each backend comes with a fixture that plays the rest of the desktop: another program
 // that copies and pastes, holds the clipboard, owns a window and takes a keystroke; and a
 // way to let the desktop deliver what is pending. The fixtures' traits are the one place
-// where the suite says what X11 cannot do that the simulation does.
+// where the suite says what a real desktop does differently from the simulation.
 #include <gtest/gtest.h>
-#include <xcb/shape.h>
-#include <QApplication>
-#include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,10 +16,19 @@
 #include <string>
 #include <thread>
 
+#ifdef _WIN32
+#include "ForeignWin32.h"
+#include "Win32Desktop.h"
+#else
+#include <xcb/shape.h>
+#include <QApplication>
+
 #include "ClipboardFormats.h"
 #include "ForeignX11.h"
-#include "SimDesktop.h"
 #include "X11Desktop.h"
+#endif
+
+#include "SimDesktop.h"
 #include "shell/Text.h"
 #include "shell/Wnd.h"
 
@@ -102,6 +109,9 @@ struct SimBackend {
     void ReleaseClipboard() { desk.ReleaseClipboard(); }
     // The simulated clipboard takes a copy's data whole, at once.
     void CopyTextSlowly(const std::u16string& text) { desk.CopyText(text); }
+    WindowHandle AddForeignViewer() { return desk.AddForeignViewer(); }
+    int DrawClipboardsOf(WindowHandle viewer) { return desk.DrawClipboardReceived(viewer); }
+    WindowHandle ChainHead() { return desk.ChainHead(); }
     std::optional<std::u16string> Pasted() { return desk.ClipboardText(); }
     bool WaitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 50 && !done(); ++i) {
@@ -122,6 +132,7 @@ struct SimBackend {
 
 // ---- The X11 desktop ------------------------------------------------------------------------
 
+#ifndef _WIN32
 struct X11Backend {
     static constexpr bool kViewerChain = false;
     // No program holds an X selection open: only reading waits for its owner.
@@ -257,6 +268,98 @@ struct X11Backend {
         return reply && reply->rectangles_len == 0;
     }
 };
+using RealBackend = X11Backend;
+constexpr const char* kRealBackendName = "X11";
+#endif
+
+#ifdef _WIN32
+// ---- The Win32 desktop (under Wine in the tests) ------------------------------------------------
+
+struct Win32Backend {
+    // The desktop the simulation imitates: a real viewer chain with other programs in it,
+    // and a clipboard that a program holding it open keeps from readers and writers alike.
+    // Under Wine the windows are kept from the X window manager (the test runs with
+    // KESTRIO_WINE_UNMANAGED): its focus, which comes late, would otherwise take the
+    // Windows foreground back from the window a test has just put there. Wine hears of
+    // keys only while one of its windows has the X focus, so PressHotKey types through
+    // the system's input (SendInput), as a Windows keyboard would.
+    static constexpr bool kViewerChain = true;
+    static constexpr bool kHolderBlocksWriting = true;
+    static constexpr bool kSelectionTransfers = false;  // data is handed over whole
+
+    std::unique_ptr<win32::Win32Desktop> desk =
+        std::make_unique<win32::Win32Desktop>(::GetModuleHandleW(nullptr));
+    ForeignWin32 other;
+
+    bool Available() const { return true; }
+    Platform& P() { return *desk; }
+    void Pump() {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    void CopyText(const std::u16string& text) { other.CopyText(text); }
+    void CopyFiles(const std::vector<std::u16string>& paths) { other.CopyFiles(paths); }
+    uint32_t CopyOtherFormat() {
+        return other.CopyRegistered(L"Kestrio Conformance Image", std::string(8, '\x5A'));
+    }
+    void HoldClipboard() { other.HoldClipboard(); }
+    void ReleaseClipboard() { other.CopyText(u"released"); }
+    // The Windows clipboard takes a copy's data whole, at once.
+    void CopyTextSlowly(const std::u16string& text) { other.CopyText(text); }
+    WindowHandle AddForeignViewer() { return reinterpret_cast<WindowHandle>(other.AddViewer()); }
+    int DrawClipboardsOf(WindowHandle viewer) {
+        return other.DrawClipboardsOf(reinterpret_cast<HWND>(viewer));
+    }
+    WindowHandle ChainHead() { return reinterpret_cast<WindowHandle>(::GetClipboardViewer()); }
+    std::optional<std::u16string> Pasted() { return other.Paste(); }
+    bool WaitFor(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            Pump();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        return true;
+    }
+    void LetTimePass() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+            Pump();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+    void TakeHotKey(uint32_t modifiers, uint32_t vk) { other.TakeHotKey(modifiers, vk); }
+    void PressHotKey(uint32_t modifiers, uint32_t vk) { ForeignWin32::Type(modifiers, vk); }
+    WindowHandle ForeignWindow() { return reinterpret_cast<WindowHandle>(other.NewWindow()); }
+    void UserActivates(WindowHandle window) { other.Activate(reinterpret_cast<HWND>(window)); }
+    std::optional<uint8_t> Opacity(WindowHandle window) {
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        HWND hwnd = reinterpret_cast<HWND>(window);
+        if (!(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) ||
+            !::GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA)) {
+            return std::nullopt;
+        }
+        return alpha;
+    }
+    // Whether a click in the middle of the window would reach what lies below it.
+    bool InputTransparent(WindowHandle window) {
+        HWND hwnd = reinterpret_cast<HWND>(window);
+        RECT r{};
+        ::GetWindowRect(hwnd, &r);
+        const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        HWND hit = ::WindowFromPoint(middle);
+        return !hit || ::GetAncestor(hit, GA_ROOT) != hwnd;
+    }
+};
+using RealBackend = Win32Backend;
+constexpr const char* kRealBackendName = "Win32";
+#endif
 
 template <typename Backend>
 class PlatformConformance : public ::testing::Test {
@@ -325,12 +428,12 @@ protected:
     std::unique_ptr<Recorder> window;
 };
 
-using Backends = ::testing::Types<SimBackend, X11Backend>;
+using Backends = ::testing::Types<SimBackend, RealBackend>;
 class BackendNames {
 public:
     template <typename T>
     static std::string GetName(int) {
-        return std::is_same_v<T, SimBackend> ? "Sim" : "X11";
+        return std::is_same_v<T, SimBackend> ? "Sim" : kRealBackendName;
     }
 };
 TYPED_TEST_SUITE(PlatformConformance, Backends, BackendNames);
@@ -408,11 +511,15 @@ TYPED_TEST(PlatformConformance, TellsTheViewerOfEveryChange) {
 
 TYPED_TEST(PlatformConformance, ViewerChainOfOtherPrograms) {
     if constexpr (TypeParam::kViewerChain) {
-        sim::SimDesktop& desk = this->backend->desk;
-        const WindowHandle foreign = desk.AddForeignViewer();
+        const WindowHandle foreign = this->backend->AddForeignViewer();
         EXPECT_EQ(this->P().SetClipboardViewer(this->Win()), foreign);
+        EXPECT_EQ(this->backend->ChainHead(), this->Win());
+        // The head passes a change on to the member after it, another program's window.
+        const int heard = this->backend->DrawClipboardsOf(foreign);
+        this->P().SendMessage(foreign, Msg::DrawClipboard, 0, 0);
+        EXPECT_EQ(this->backend->DrawClipboardsOf(foreign), heard + 1);
         this->P().ChangeClipboardChain(this->Win(), foreign);
-        EXPECT_EQ(desk.ChainHead(), foreign);
+        EXPECT_EQ(this->backend->ChainHead(), foreign);
     } else {
         // X has no chain: every program hears of the changes itself, so joining names no
         // next member even while other programs watch the clipboard, and no window is
@@ -428,11 +535,10 @@ TYPED_TEST(PlatformConformance, ViewerChainOfOtherPrograms) {
 
 TYPED_TEST(PlatformConformance, AClipboardHeldElsewhereDoesNotOpenForReading) {
     this->backend->HoldClipboard();
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(this->P().OpenClipboard(this->Win()));
     // The program never waits long on a clipboard it cannot have.
-    EXPECT_LT(clock.elapsed(), 900);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     this->P().CloseClipboard();
     EXPECT_EQ(this->P().OpenClipboard(kNoWindow), !TypeParam::kHolderBlocksWriting);
     this->P().CloseClipboard();
@@ -474,13 +580,16 @@ TYPED_TEST(PlatformConformance, AChangeIsAnnouncedOnceItsDataCanBeRead) {
     w.onDrawClipboard = nullptr;
 }
 
+#ifndef _WIN32
+// Only an X owner answers in pieces, or not at all, after it has taken the clipboard.
+
 // An owner that never answers, or stops halfway, does not hold the program up: the
 // clipboard opens at once with what was announced before, until the owner is given up;
 // then the change is announced and the clipboard does not open, as one held elsewhere,
 // until a newer owner comes.
 TYPED_TEST(PlatformConformance, AnOwnerThatHangsIsGivenUp) {
     if constexpr (!TypeParam::kSelectionTransfers) {
-        GTEST_SKIP() << "the simulated clipboard hands its data over whole";
+        GTEST_SKIP() << "this clipboard hands its data over whole";
     } else {
         Recorder& w = *this->window;
         this->backend->CopyText(u"before");
@@ -530,6 +639,8 @@ TYPED_TEST(PlatformConformance, ANewerCopySupersedesOneStillBeingRead) {
         EXPECT_EQ(this->ReadText(), u"newer");
     }
 }
+
+#endif
 
 TYPED_TEST(PlatformConformance, HotKeysAreRegisteredDeliveredAndRefused) {
     Platform& p = this->P();
@@ -744,6 +855,13 @@ TEST_F(X11Offers, ATextOutlivesTheProgramThatCopiedIt) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef _WIN32
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_HOTKEY_CLASS;
+    ::InitCommonControlsEx(&controls);
+    return RUN_ALL_TESTS();
+#else
     // The X11 tests need a display; without one they are skipped.
     std::unique_ptr<QApplication> application;
     if (xcb_connection_t* probe = xcb_connect(nullptr, nullptr)) {
@@ -756,4 +874,5 @@ int main(int argc, char** argv) {
         }
     }
     return RUN_ALL_TESTS();
+#endif
 }

@@ -1,0 +1,260 @@
+// Construction, messages, focus, input, timers, hot keys, text, time, files and traces.
+// Windows and controls are in Win32Windows.cpp; the clipboard, tray, menus and message
+// boxes in Win32Shell.cpp.
+#include "Win32Desktop.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "Win32Files.h"
+#include "shell/Text.h"
+
+namespace kestrio::win32 {
+
+namespace {
+
+HWND H(WindowHandle window) {
+    return reinterpret_cast<HWND>(window);
+}
+
+// Another program's window that does not answer within this time is not waited for: the
+// program must never freeze on a hung neighbour in the clipboard viewer chain.
+constexpr UINT kForeignSendTimeoutMs = 2000;
+
+}  // namespace
+
+std::u16string FromWide(const wchar_t* text, size_t units) {
+    std::u16string result;
+    result.reserve(units);
+    for (size_t i = 0; i < units && text[i] != L'\0'; ++i) {
+        result.push_back(static_cast<char16_t>(text[i]));
+    }
+    return result;
+}
+
+std::wstring ToWide(std::u16string_view text) {
+    std::wstring result;
+    result.reserve(text.size());
+    for (const char16_t c : text) {
+        result.push_back(static_cast<wchar_t>(c));
+    }
+    return result;
+}
+
+std::string Utf8OfWide(const wchar_t* text, size_t units) {
+    if (units == 0) {
+        return {};
+    }
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), nullptr, 0,
+                                             nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), utf8.data(), length, nullptr,
+                          nullptr);
+    return utf8;
+}
+
+std::wstring WideOfUtf8(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int units =
+        ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                          units);
+    return wide;
+}
+
+Win32Desktop::Win32Desktop(HINSTANCE instance)
+    : instance(instance), taskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")) {}
+
+Win32Desktop::~Win32Desktop() {
+    // Windows still open (a test's window) go first, while their objects are bound.
+    std::vector<HWND> open;
+    for (const auto& [hwnd, rec] : windows) {
+        open.push_back(hwnd);
+    }
+    for (HWND hwnd : open) {
+        if (::IsWindow(hwnd)) {
+            ::DestroyWindow(hwnd);
+        }
+    }
+    for (const auto& [id, icon] : icons) {
+        ::DestroyIcon(icon);
+    }
+    for (const auto& [color, brush] : brushes) {
+        ::DeleteObject(brush);
+    }
+}
+
+// ---- Messages ----------------------------------------------------------------------------------
+
+intptr_t Win32Desktop::SendMessage(WindowHandle to, uint32_t message, uintptr_t wParam,
+                                   intptr_t lParam) {
+    HWND hwnd = H(to);
+    DWORD process = 0;
+    if (::GetWindowThreadProcessId(hwnd, &process) == 0 || process == ::GetCurrentProcessId()) {
+        return ::SendMessageW(hwnd, message, wParam, lParam);
+    }
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                               kForeignSendTimeoutMs, &result)) {
+        return 0;
+    }
+    return static_cast<intptr_t>(result);
+}
+
+bool Win32Desktop::PostMessage(WindowHandle to, uint32_t message, uintptr_t wParam,
+                               intptr_t lParam) {
+    return ::PostMessageW(H(to), message, wParam, lParam) != 0;
+}
+
+intptr_t Win32Desktop::DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                     intptr_t lParam) {
+    HWND hwnd = H(window);
+    if (ControlRec* control = FindControlRec(hwnd)) {
+        return ::CallWindowProcW(control->original, hwnd, message, wParam, lParam);
+    }
+    if (WindowRec* rec = FindWindowRec(hwnd)) {
+        // The dialog manager calls the dialog procedure first; that call is let through,
+        // so the default handling runs now and its result comes back to the caller.
+        const bool outerPending = rec->defaultPending;
+        const UINT outerMessage = rec->defaultMessage;
+        rec->defaultPending = true;
+        rec->defaultMessage = message;
+        const LRESULT result = ::DefDlgProcW(hwnd, message, wParam, lParam);
+        if (WindowRec* live = FindWindowRec(hwnd)) {
+            live->defaultPending = outerPending;
+            live->defaultMessage = outerMessage;
+        }
+        return result;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// ---- Focus, input, screen
+// ------------------------------------------------------------------------
+
+WindowHandle Win32Desktop::GetForegroundWindow() {
+    return reinterpret_cast<WindowHandle>(::GetForegroundWindow());
+}
+
+WindowHandle Win32Desktop::GetActiveWindow() {
+    return reinterpret_cast<WindowHandle>(::GetActiveWindow());
+}
+
+WindowHandle Win32Desktop::GetFocus() {
+    return reinterpret_cast<WindowHandle>(::GetFocus());
+}
+
+bool Win32Desktop::SetForegroundWindow(WindowHandle window) {
+    return ::SetForegroundWindow(H(window)) != 0;
+}
+
+int16_t Win32Desktop::GetAsyncKeyState(uint32_t virtualKey) {
+    return static_cast<int16_t>(::GetAsyncKeyState(static_cast<int>(virtualKey)));
+}
+
+Point Win32Desktop::GetCursorPos() {
+    POINT point{};
+    ::GetCursorPos(&point);
+    return {static_cast<int32_t>(point.x), static_cast<int32_t>(point.y)};
+}
+
+int Win32Desktop::GetSystemMetrics(int index) {
+    return ::GetSystemMetrics(index);
+}
+
+void Win32Desktop::SetCapture(WindowHandle window) {
+    ::SetCapture(H(window));
+}
+
+void Win32Desktop::ReleaseCapture() {
+    ::ReleaseCapture();
+}
+
+void Win32Desktop::SetCursor(Cursor cursor) {
+    ::SetCursor(::LoadCursorW(nullptr, cursor == Cursor::SizeAll ? IDC_SIZEALL : IDC_ARROW));
+}
+
+// ---- Timers and hot keys -----------------------------------------------------------------------
+
+bool Win32Desktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
+    return ::SetTimer(H(window), id, elapseMs, nullptr) != 0;
+}
+
+bool Win32Desktop::RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
+                                  uint32_t virtualKey) {
+    return ::RegisterHotKey(H(window), id, modifiers, virtualKey) != 0;
+}
+
+bool Win32Desktop::UnregisterHotKey(WindowHandle window, int id) {
+    return ::UnregisterHotKey(H(window), id) != 0;
+}
+
+// ---- Text, time, files, traces -----------------------------------------------------------------
+
+std::string Win32Desktop::WideCharToMultiByte(const std::u16string& text) {
+    const std::wstring wide = ToWide(text);
+    return Utf8OfWide(wide.data(), wide.size());
+}
+
+std::u16string Win32Desktop::MultiByteToWideChar(const std::string& bytes) {
+    const std::wstring wide = WideOfUtf8(bytes);
+    return FromWide(wide.data(), wide.size());
+}
+
+TimeT Win32Desktop::Now() {
+    return static_cast<TimeT>(std::time(nullptr));
+}
+
+std::optional<std::u16string> Win32Desktop::FormatLocalTime(TimeT time, const char* pattern) {
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (static_cast<TimeT>(t) != time || localtime_s(&local, &t) != 0) {
+        return std::nullopt;
+    }
+    char buffer[128];
+    const size_t length = std::strftime(buffer, sizeof buffer, pattern, &local);
+    if (length == 0 && pattern[0] != '\0') {
+        return std::nullopt;
+    }
+    return FromUtf8(std::string_view(buffer, length));
+}
+
+std::optional<std::string> Win32Desktop::ReadFile(const std::string& name) {
+    std::optional<std::string> bytes = ReadWholeFile(PathOf(name));
+    if (bytes) {
+        // A file written in the ANSI code page reads as the same text in UTF-8.
+        *bytes = TextAsUtf8(*bytes);
+    }
+    return bytes;
+}
+
+bool Win32Desktop::ReplaceFile(const std::string& name, const std::string& bytes) {
+    return ReplaceFileAtomically(PathOf(name), bytes);
+}
+
+bool Win32Desktop::FileExists(const std::string& name) {
+    return PathExists(PathOf(name));
+}
+
+void Win32Desktop::Trace(const char* file, int line, const std::string& text) {
+#ifndef NDEBUG
+    const char* slash = std::strrchr(file, '/');
+    const char* backslash = std::strrchr(file, '\\');
+    const char* base = slash > backslash ? slash : backslash;
+    std::string out = std::string(base ? base + 1 : file) + "(" + std::to_string(line) + "): ";
+    out += text;
+    if (out.empty() || out.back() != '\n') {
+        out += '\n';
+    }
+    ::OutputDebugStringW(WideOfUtf8(out).c_str());
+#else
+    (void)file;
+    (void)line;
+    (void)text;
+#endif
+}
+
+}  // namespace kestrio::win32

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Under Wine: a template typed in the focused Kestrio window survives a close request and a
+# restart, and the data file after exit is exactly what its format says (the line break
+# typed in a Windows edit control is CR LF).
+source "$(dirname "$0")/winlib.sh"
+PROBE=${KESTRIO_WINPROBE:?KESTRIO_WINPROBE names the test probe}
+xs_start --tray || exit 1
+new_prefix
+set +e
+
+dir=$(new_folder app)
+probe() { "$WINE" "$PROBE" "$@" 2>/dev/null; }
+shown_is() { [ "$(probe text Kestrio 1000)" == "$1" ]; }
+
+"$WINE" notepad >/dev/null 2>&1 &
+XS_PIDS+=($!)
+xs_wait_for 20 sh -c "xdotool search --onlyvisible --name '^Untitled - Notepad\$'" || { fail "notepad did not start"; finish; }
+NOTEPAD=$(window_named "Untitled - Notepad")
+focus_notepad() {
+    xdotool windowactivate --sync "$NOTEPAD" >/dev/null 2>&1
+    xs_wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $NOTEPAD ]"
+}
+
+start() {
+    # A text on the clipboard at start makes the history the current group.
+    clip_set seed
+    (cd "$dir" && exec "$WINE" "$KESTRIO" >>"$dir/kestrio.log" 2>&1) &
+    KESTRIO_PID=$!
+    XS_PIDS+=("$KESTRIO_PID")
+    wait_main_window || finish
+    local panel
+    panel=$(xdotool search --classname panel | head -n1)
+    xs_wait_for 10 sh -c "xwininfo -tree -id $panel | grep -q explorer.exe"
+    focus_notepad
+    check_soon "out of the focus mode once notepad has the focus" main_is_translucent
+}
+
+stop() {
+    close_kestrio 10 || fail "Kestrio did not close on WM_CLOSE"
+    wait "$KESTRIO_PID"
+    check_eq "Kestrio exits with status 0 after WM_CLOSE" 0 "$?"
+}
+
+start
+# The toggle-focus hot key makes the window the foreground window of Windows; Wine does not
+# move the X focus with it, so the test does, as a click on the window would.
+xdotool key ctrl+shift+f
+check_soon "the toggle-focus hot key makes the window opaque (the focus mode)" \
+    sh -c "! xprop -id $KESTRIO_MAIN _NET_WM_WINDOW_OPACITY | grep -q ' = '"
+xdotool windowactivate --sync "$KESTRIO_MAIN"
+xdotool key ctrl+Right
+check_soon "the red group is current" shown_is ""
+# A template of two lines with a backslash in it.
+xdotool type --delay 30 'hello'
+xdotool key Return
+xdotool type --delay 30 'C:\new'
+check_soon "the window holds the typed text" shown_is $'hello\r\nC:\\new'
+stop
+
+expected='left:624, top:688, right:1024, bottom:768
+iconNotif:1
+alphaDefault:100, alphaMouse:30 alphaActive:200
+ctrl:1, shift:0, alt:0, win:0
+hotKey:A26, A28, A25, A27, B4D, B46
+List:200, 100
+textNum:32, 32, 32, 32
+1:0:hello\r\nC:\\new'
+check_eq "the data file after exit" "$expected" "$(tr -d '\r' <"$dir/Kestrio.dat")"
+check_eq "the data file ends with a line end" "0a" "$(tail -c1 "$dir/Kestrio.dat" | od -An -tx1 | tr -d ' ')"
+saved=$(od -An -c "$dir/Kestrio.dat")
+
+# A restart reads it back: the red template is there, CR LF and all.
+start
+xdotool key ctrl+Right
+check_soon "the red template is back after the restart" shown_is $'hello\r\nC:\\new'
+check_soon "and goes on the clipboard (X sees it without CR)" clip_is $'hello\nC:\\new'
+stop
+check_eq "the data file after the second run is the same" "$saved" "$(od -An -c "$dir/Kestrio.dat")"
+finish

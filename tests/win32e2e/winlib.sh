@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# What the Windows end-to-end tests share: a Wine prefix of their own, copied from the one
+# the wine_prefix test makes once per run, on a private X session (scripts/xsession.sh),
+# and the checks of the Linux end-to-end tests (tests/e2e/lib.sh).
+#
+# Wine's ways these tests live with: hot keys and key state reach a Wine program only while
+# a Wine window has the X focus, so "another program" is Wine's notepad, never an X client;
+# SetForegroundWindow does not move the X focus; `wine taskkill` sends WM_CLOSE; Wine drops
+# CR when it hands clipboard text to X.
+KESTRIO=${KESTRIO:-${KESTRIO_EXE:-}}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+
+export WINEDEBUG=-all
+# Wine must not offer to install Mono or Gecko: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+WINE=${KESTRIO_WINE:-wine}
+KESTRIO_WINE_DIR=${KESTRIO_WINE_DIR:?KESTRIO_WINE_DIR names the folder of the Wine prefix made once per run}
+
+# Makes this test's prefix, a copy of the one made once per run; sets WINEPREFIX, DRIVE_C
+# and WIN_HOME (the Unix path of the user's profile folder).
+new_prefix() {
+    [ -f "$KESTRIO_WINE_DIR/base/system.reg" ] ||
+        { echo "no Wine prefix in $KESTRIO_WINE_DIR/base (the wine_prefix test makes it)" >&2; exit 1; }
+    export WINEPREFIX="$XS_DIR/prefix"
+    cp -a "$KESTRIO_WINE_DIR/base" "$WINEPREFIX"
+    DRIVE_C="$WINEPREFIX/drive_c"
+    WIN_HOME="$DRIVE_C/users/$(id -un)"
+    trap wine_cleanup EXIT
+}
+
+wine_cleanup() {
+    local status=$?
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    xs_cleanup
+    exit "$status"
+}
+
+# The visible top-level window titled exactly $1, if any.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+
+# Waits for Kestrio's main window (titled Kestrio); sets KESTRIO_MAIN.
+wait_main_window() {
+    KESTRIO_MAIN=""
+    xs_wait_for "${1:-15}" sh -c "xdotool search --onlyvisible --name '^Kestrio\$'" ||
+        { fail "the main window did not appear"; return 1; }
+    KESTRIO_MAIN=$(window_named Kestrio)
+}
+
+# Windows processes of this prefix named $1 (winedbg lists them; Wine's tasklist is a stub).
+wine_pids() {
+    "$WINE" winedbg --command "info proc" 2>/dev/null | tr -d "'\r" | awk -v name="$1" '$NF == name { print $1 }'
+}
+
+# Asks every running Kestrio to close (WM_CLOSE, as Windows does at a close request) and
+# waits until none is left.
+close_kestrio() {
+    "$WINE" taskkill /im kestrio.exe >/dev/null 2>&1
+    xs_wait_for "${1:-10}" sh -c "[ -z \"\$(xdotool search --name '^Kestrio\$' 2>/dev/null)\" ]"
+}
