@@ -177,8 +177,9 @@ public:
     void KeyUp(uint32_t vk);
     bool IsKeyDown(uint32_t vk) const;
     // A key press that reaches the focused window: pre-translated by the program's dialog,
-    // then, if not consumed, handled as a dialog does (Escape sends IDCANCEL, Enter IDOK
-    // unless the focus is on an edit control that wants Enter) or else by the control.
+    // then, if not consumed, handled as a dialog does (Escape presses Cancel, Enter the
+    // focused push button, else the default one, else OK, unless the focus is on an edit
+    // control that wants Enter) or else by the control.
     // The key also reads as pressed-since-last-query afterwards. True when the program's
     // pre-translation consumed it.
     bool PressKey(uint32_t vk);

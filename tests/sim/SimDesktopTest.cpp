@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SimDesktop.h"
+#include "res/Resources.h"
 #include "shell/Wnd.h"
 
 namespace kestrio::sim {
@@ -515,6 +516,29 @@ TEST_F(SimDesktopTest, KeysGoThroughPreTranslationThenTheDialogManager) {
     };
     EXPECT_EQ(sim.DoModal(dialog, kVisibleProbe, kNoWindow), Id::Cancel);
     EXPECT_EQ(dialog.Of(Msg::Command).front().wParam, MakeLong(kEditId, Notify::EditChange));
+}
+
+TEST_F(SimDesktopTest, EnterPressesTheFocusedButtonElseTheDefaultOneWithItsHandle) {
+    struct Case {
+        int focus;  // a control of the settings dialog
+        int pressed;
+    };
+    const Case cases[] = {{Id::Cancel, Id::Cancel}, {Res::AlphaDefault, Id::Ok}};
+    for (const Case& c : cases) {
+        Probe dialog(sim);
+        WindowHandle button = kNoWindow;
+        sim.dialogAnswer = [&](SimDesktop& desk, WindowHandle handle) {
+            desk.Activate(handle);
+            desk.SetFocusTo(desk.GetDlgItem(handle, c.focus));
+            button = desk.GetDlgItem(handle, c.pressed);
+            EXPECT_FALSE(desk.PressKey(0x0D));
+        };
+        EXPECT_EQ(sim.DoModal(dialog, kSettingsDialogTemplate, kNoWindow), c.pressed) << c.focus;
+        const auto commands = dialog.Of(Msg::Command);
+        ASSERT_EQ(commands.size(), 1u) << c.focus;
+        EXPECT_EQ(commands[0].wParam, MakeLong(static_cast<uint32_t>(c.pressed), 0)) << c.focus;
+        EXPECT_EQ(static_cast<WindowHandle>(commands[0].lParam), button) << c.focus;
+    }
 }
 
 // ---- Focus and activation -------------------------------------------------------------------
