@@ -155,7 +155,7 @@ public:
     std::optional<std::string> ReadFile(const std::string& name) override;
     bool ReplaceFile(const std::string& name, const std::string& bytes) override;
     // True when something exists at this name of the working directory, readable or not.
-    bool FileExists(const std::string& name);
+    bool FileExists(const std::string& name) override;
     void Trace(const char* file, int line, const std::string& text) override;
 
 private:
