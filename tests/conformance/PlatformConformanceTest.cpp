@@ -723,6 +723,7 @@ TYPED_TEST(PlatformConformance, ForegroundGoesToAndFromOtherPrograms) {
         [&] { return LoWord(this->window->Last(Msg::Activate)->wParam) == Wa::Inactive; }));
 }
 
+#ifndef _WIN32
 // ---- What only the X desktop needs: offers of file managers and password managers, and
 // owners that go away ---------------------------------------------------------------------
 
@@ -849,6 +850,7 @@ TEST_F(X11Offers, ATextOutlivesTheProgramThatCopiedIt) {
         ASSERT_TRUE(B().WaitFor([&] { return Announced() == announced + 2; }));
     }
 }
+#endif
 
 }  // namespace
 }  // namespace kestrio::conformance
