@@ -4,7 +4,10 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "ClipboardFormats.h"
 #include "shell/Text.h"
@@ -41,6 +44,67 @@ bool Has(const std::vector<std::string>& names, std::string_view name) {
 }
 
 }  // namespace
+
+// ---- ClipText
+// --------------------------------------------------------------------------------------
+
+ClipText::ClipText(std::string_view text) {
+    Append(text);
+}
+
+ClipText::~ClipText() {
+    std::free(bytes);
+}
+
+ClipText::ClipText(ClipText&& other) noexcept
+    : bytes(std::exchange(other.bytes, nullptr)),
+      size(std::exchange(other.size, 0)),
+      capacity(std::exchange(other.capacity, 0)) {}
+
+ClipText& ClipText::operator=(ClipText&& other) noexcept {
+    if (this != &other) {
+        std::free(bytes);
+        bytes = std::exchange(other.bytes, nullptr);
+        size = std::exchange(other.size, 0);
+        capacity = std::exchange(other.capacity, 0);
+    }
+    return *this;
+}
+
+void ClipText::Reserve(size_t wanted) {
+    if (wanted <= capacity && bytes) {
+        return;
+    }
+    char* grown = static_cast<char*>(std::realloc(bytes, wanted + 1));
+    if (!grown) {
+        throw std::bad_alloc();
+    }
+    bytes = grown;
+    capacity = wanted;
+    bytes[size] = '\0';
+}
+
+void ClipText::Append(std::string_view more) {
+    if (size + more.size() > capacity || !bytes) {
+        Reserve(std::max(size + more.size(), capacity * 2));
+    }
+    std::memcpy(bytes + size, more.data(), more.size());
+    size += more.size();
+    bytes[size] = '\0';
+}
+
+void ClipText::TrimZeros() {
+    while (size > 0 && bytes[size - 1] == '\0') {
+        --size;
+    }
+}
+
+const char* ClipText::CStr() const {
+    return bytes ? bytes : "";
+}
+
+// ---- X11Clipboard
+// -------------------------------------------------------------------------------------
 
 X11Clipboard::X11Clipboard(XConnection& x) : x(x) {
     if (x.xfixesFirstEvent != 0) {
@@ -79,8 +143,7 @@ bool X11Clipboard::Open(bool forReading) {
 bool X11Clipboard::Close() {
     if (open && (emptied || pendingText)) {
         owning = true;
-        ownedText =
-            pendingText ? std::make_shared<const std::string>(std::move(*pendingText)) : nullptr;
+        ownedText = pendingText ? std::make_shared<const ClipText>(*pendingText) : nullptr;
         // CurrentTime rather than the last event's time: an owner that took the selection
         // after that event would otherwise keep it, and the write would be lost.
         TakeSelection(XCB_CURRENT_TIME);
@@ -154,7 +217,7 @@ const char* X11Clipboard::Lock(ClipboardHandle handle) {
     if (!open || handle != kTextHandle || !snapshot.text) {
         return nullptr;
     }
-    return snapshot.text->c_str();
+    return snapshot.text->CStr();
 }
 
 uint32_t X11Clipboard::FileCount(ClipboardHandle handle) {
@@ -227,7 +290,7 @@ void X11Clipboard::Ask(const std::string& target) {
     read->target = x.Intern(target);
     read->property = x.atoms.selectionProperty[propertyIndex++ % 4];
     read->incremental = false;
-    read->data.clear();
+    read->data.Clear();
     xcb_delete_property(x.conn, x.window, read->property);
     xcb_convert_selection(x.conn, x.window, x.atoms.clipboard, read->target, read->property,
                           XCB_CURRENT_TIME);
@@ -278,7 +341,7 @@ bool X11Clipboard::AskNext() {
     return false;
 }
 
-bool X11Clipboard::ReadTargets(const std::string& data) {
+bool X11Clipboard::ReadTargets(std::string_view data) {
     read->targetsKnown = true;
     std::vector<xcb_atom_t> atoms(data.size() / sizeof(xcb_atom_t));
     std::memcpy(atoms.data(), data.data(), atoms.size() * sizeof(xcb_atom_t));
@@ -296,16 +359,17 @@ bool X11Clipboard::ReadTargets(const std::string& data) {
     return AskNext();
 }
 
-bool X11Clipboard::Answered(xcb_atom_t type, std::string data) {
+bool X11Clipboard::Answered(xcb_atom_t type, ClipText data) {
     read->lastProgress = Clock::now();
     switch (read->step) {
         case Step::Targets:
-            return ReadTargets(data);
-        case Step::Secret:
-            while (!data.empty() && (data.back() == '\0' || data.back() == '\n')) {
-                data.pop_back();
+            return ReadTargets(data.View());
+        case Step::Secret: {
+            std::string_view hint = data.View();
+            while (!hint.empty() && (hint.back() == '\0' || hint.back() == '\n')) {
+                hint.remove_suffix(1);
             }
-            if (data == kSecret) {
+            if (hint == kSecret) {
                 // Not read, not kept, not announced: as far as the program knows the
                 // clipboard still holds what it held before.
                 read.reset();
@@ -313,24 +377,18 @@ bool X11Clipboard::Answered(xcb_atom_t type, std::string data) {
             }
             read->pending.clear();
             return AskNext();
+        }
         case Step::Files:
-            read->result.files = DecodeUriList(data);
+            read->result.files = DecodeUriList(data.View());
             read->pending.clear();
             return AskNext();
-        case Step::Text: {
+        case Step::Text:
             if (type == XCB_ATOM_STRING || type == x.atoms.compoundText) {
-                data = Latin1ToUtf8(data);
+                data = ClipText(Latin1ToUtf8(data.View()));
             }
-            // Some owners send the C string's terminating zero along.
-            while (!data.empty() && data.back() == '\0') {
-                data.pop_back();
-            }
-            if (data.capacity() > data.size() + data.size() / 8) {
-                data.shrink_to_fit();
-            }
-            read->result.text = std::make_shared<const std::string>(std::move(data));
+            data.TrimZeros();
+            read->result.text = std::make_shared<const ClipText>(std::move(data));
             return Finish();
-        }
     }
     return false;
 }
@@ -385,7 +443,7 @@ bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify)
         return Refused();
     }
     if (reply->type != x.atoms.incr) {
-        return Answered(reply->type, std::string(Bytes(reply.get())));
+        return Answered(reply->type, ClipText(Bytes(reply.get())));
     }
     read->incremental = true;
     read->lastProgress = Clock::now();
@@ -394,7 +452,7 @@ bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify)
     if (xcb_get_property_value_length(reply.get()) >= 4) {
         uint32_t size = 0;
         std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
-        read->data.reserve(size);
+        read->data.Reserve(size);
     }
     return false;
 }
@@ -412,11 +470,11 @@ bool X11Clipboard::OnPiece() {
     const std::string_view bytes = Bytes(chunk.get());
     if (bytes.empty()) {
         read->incremental = false;
-        std::string data = std::move(read->data);
+        ClipText data = std::move(read->data);
         return Answered(read->type, std::move(data));
     }
     read->type = chunk->type;
-    read->data.append(bytes);
+    read->data.Append(bytes);
     return false;
 }
 
@@ -508,7 +566,7 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
         return false;
     }
     // The text itself is shared with the transfers, not copied for each paste.
-    std::shared_ptr<const std::string> data;
+    std::shared_ptr<const ClipText> data;
     xcb_atom_t type = target;
     if (target == x.atoms.utf8String || target == x.atoms.textPlainUtf8 ||
         target == x.atoms.textPlain) {
@@ -517,13 +575,13 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
         data = ownedText;
         type = x.atoms.utf8String;
     } else if (target == XCB_ATOM_STRING) {
-        data = std::make_shared<const std::string>(Utf8ToLatin1(*ownedText));
+        data = std::make_shared<const ClipText>(Utf8ToLatin1(ownedText->View()));
     } else {
         return false;
     }
-    if (data->size() <= kIncrementalAbove) {
+    if (data->Size() <= kIncrementalAbove) {
         xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
-                            static_cast<uint32_t>(data->size()), data->data());
+                            static_cast<uint32_t>(data->Size()), data->CStr());
         return true;
     }
     if (!incremental) {
@@ -531,7 +589,7 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
     }
     // Too big for one request: announce the size, then send a piece each time the
     // requestor deletes the property.
-    const uint32_t size = static_cast<uint32_t>(data->size());
+    const uint32_t size = static_cast<uint32_t>(data->Size());
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x.conn, requestor, XCB_CW_EVENT_MASK, &mask);
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, x.atoms.incr, 32, 1,
@@ -625,9 +683,9 @@ bool X11Clipboard::ContinueTransfer(const xcb_property_notify_event_t& notify) {
     if (notify.state != XCB_PROPERTY_DELETE) {
         return true;
     }
-    const size_t length = std::min(kChunkBytes, it->data->size() - it->offset);
+    const size_t length = std::min(kChunkBytes, it->data->Size() - it->offset);
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
-                        static_cast<uint32_t>(length), it->data->data() + it->offset);
+                        static_cast<uint32_t>(length), it->data->CStr() + it->offset);
     it->offset += length;
     it->lastActivity = now;
     if (length == 0) {

@@ -25,12 +25,42 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "XConnection.h"
 #include "shell/Platform.h"
 
 namespace kestrio::x11 {
+
+// A text's bytes, kept with a terminating zero so that readers get a C string. It grows
+// with realloc, which moves a big block by remapping its pages rather than copying them:
+// a transfer of many megabytes in pieces never copies what it already has, and room
+// taken but not written costs no memory.
+class ClipText {
+public:
+    ClipText() = default;
+    explicit ClipText(std::string_view bytes);
+    ~ClipText();
+    ClipText(ClipText&& other) noexcept;
+    ClipText& operator=(ClipText&& other) noexcept;
+    ClipText(const ClipText&) = delete;
+    ClipText& operator=(const ClipText&) = delete;
+
+    void Reserve(size_t bytes);
+    void Append(std::string_view bytes);
+    void Clear() { size = 0; }
+    // Drops the zero bytes that some owners send after a C string.
+    void TrimZeros();
+    std::string_view View() const { return {bytes ? bytes : "", size}; }
+    const char* CStr() const;
+    size_t Size() const { return size; }
+
+private:
+    char* bytes = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;  // without the terminating zero
+};
 
 class X11Clipboard {
 public:
@@ -78,7 +108,7 @@ private:
     struct Snapshot {
         bool failed = false;  // the owner was given up: the clipboard does not open
         std::vector<uint32_t> formats;
-        std::shared_ptr<const std::string> text;  // UTF-8
+        std::shared_ptr<const ClipText> text;  // UTF-8
         std::optional<std::vector<std::string>> files;
     };
     enum class Step { Targets, Secret, Files, Text };
@@ -93,7 +123,7 @@ private:
         xcb_atom_t property = XCB_NONE;
         bool incremental = false;
         xcb_atom_t type = XCB_NONE;
-        std::string data;
+        ClipText data;
         Clock::time_point lastProgress;
         Snapshot result;
     };
@@ -101,7 +131,7 @@ private:
         xcb_window_t requestor;
         xcb_atom_t property;
         xcb_atom_t type;
-        std::shared_ptr<const std::string> data;
+        std::shared_ptr<const ClipText> data;
         size_t offset = 0;
         Clock::time_point lastActivity;
     };
@@ -110,9 +140,9 @@ private:
     void StartRead(xcb_window_t newOwner);
     void Ask(const std::string& target);
     bool AskNext();
-    bool Answered(xcb_atom_t type, std::string data);
+    bool Answered(xcb_atom_t type, ClipText data);
     bool Refused();
-    bool ReadTargets(const std::string& data);
+    bool ReadTargets(std::string_view data);
     bool Finish();
     bool OnSelectionNotify(const xcb_selection_notify_event_t& notify);
     bool OnPiece();
@@ -143,7 +173,7 @@ private:
     bool emptied = false;
     std::optional<std::string> pendingText;
     bool owning = false;
-    std::shared_ptr<const std::string> ownedText;
+    std::shared_ptr<const ClipText> ownedText;
     xcb_timestamp_t ownedSince = 0;
     // Selections taken over from an owner that went away whose change notice is still to
     // come: those changes are the program's own business and not announced.
