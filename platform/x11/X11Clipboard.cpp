@@ -134,7 +134,6 @@ bool X11Clipboard::Open(bool forReading) {
         return false;
     }
     open = true;
-    reading = forReading;
     emptied = false;
     pendingText.reset();
     return true;
@@ -156,7 +155,6 @@ bool X11Clipboard::Close() {
         }
     }
     open = false;
-    reading = false;
     emptied = false;
     pendingText.reset();
     return true;

@@ -66,9 +66,9 @@ class X11Clipboard {
 public:
     explicit X11Clipboard(XConnection& x);
 
-    // `reading`: the reader opens the last announced snapshot, and fails when its owner
+    // `forReading`: the reader opens the last announced snapshot, and fails when its owner
     // was given up. Opening for writing always succeeds.
-    bool Open(bool reading);
+    bool Open(bool forReading);
     bool Close();
     bool Empty();
     bool IsFormatAvailable(uint32_t format);
@@ -169,7 +169,6 @@ private:
     // The owner whose offer the snapshot holds (the program itself for its own text).
     xcb_window_t snapshotOwner = XCB_NONE;
     bool open = false;
-    bool reading = false;
     bool emptied = false;
     std::optional<std::string> pendingText;
     bool owning = false;
