@@ -729,8 +729,8 @@ bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& announce)
             announce = true;
             return true;
         }
-        owning = false;
-        ownedText.reset();
+        // Whether the program lost the selection is told by the SelectionClear the server
+        // sends it: this notice may predate the program's own latest write.
         if (owner == XCB_NONE) {
             read.reset();
             snapshot = {};
