@@ -1,6 +1,8 @@
 #include "X11Clipboard.h"
 
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -48,39 +50,87 @@ bool Has(const std::vector<std::string>& names, std::string_view name) {
 // ---- ClipText
 // --------------------------------------------------------------------------------------
 
+namespace {
+
+// From this size on a text's bytes get pages of their own, which grow by being remapped.
+constexpr size_t kMapFrom = size_t{1} << 20;
+
+size_t WholePages(size_t bytes) {
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
 ClipText::ClipText(std::string_view text) {
     Append(text);
 }
 
 ClipText::~ClipText() {
-    std::free(bytes);
+    Release();
+}
+
+void ClipText::Release() {
+    if (mapped) {
+        munmap(bytes, capacity + 1);
+    } else {
+        std::free(bytes);
+    }
+    bytes = nullptr;
+    size = capacity = 0;
+    mapped = false;
 }
 
 ClipText::ClipText(ClipText&& other) noexcept
     : bytes(std::exchange(other.bytes, nullptr)),
       size(std::exchange(other.size, 0)),
-      capacity(std::exchange(other.capacity, 0)) {}
+      capacity(std::exchange(other.capacity, 0)),
+      mapped(std::exchange(other.mapped, false)) {}
 
 ClipText& ClipText::operator=(ClipText&& other) noexcept {
     if (this != &other) {
-        std::free(bytes);
+        Release();
         bytes = std::exchange(other.bytes, nullptr);
         size = std::exchange(other.size, 0);
         capacity = std::exchange(other.capacity, 0);
+        mapped = std::exchange(other.mapped, false);
     }
     return *this;
 }
 
 void ClipText::Reserve(size_t wanted) {
-    if (wanted <= capacity && bytes) {
+    if (bytes && wanted <= capacity) {
         return;
     }
-    char* grown = static_cast<char*>(std::realloc(bytes, wanted + 1));
-    if (!grown) {
-        throw std::bad_alloc();
+    const size_t length = wanted + 1;  // the terminating zero
+    if (length < kMapFrom) {
+        char* grown = static_cast<char*>(std::realloc(bytes, length));
+        if (!grown) {
+            throw std::bad_alloc();
+        }
+        bytes = grown;
+        capacity = wanted;
+    } else {
+        // The heap's realloc copies a block that it cannot extend in place; pages of our
+        // own move without a copy.
+        void* region = MAP_FAILED;
+        if (mapped) {
+            region = mremap(bytes, capacity + 1, WholePages(length), MREMAP_MAYMOVE);
+        } else {
+            region = mmap(nullptr, WholePages(length), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (region != MAP_FAILED && bytes) {
+                std::memcpy(region, bytes, size);
+                std::free(bytes);
+            }
+        }
+        if (region == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        bytes = static_cast<char*>(region);
+        capacity = WholePages(length) - 1;
+        mapped = true;
     }
-    bytes = grown;
-    capacity = wanted;
     bytes[size] = '\0';
 }
 

@@ -33,10 +33,10 @@
 
 namespace kestrio::x11 {
 
-// A text's bytes, kept with a terminating zero so that readers get a C string. It grows
-// with realloc, which moves a big block by remapping its pages rather than copying them:
-// a transfer of many megabytes in pieces never copies what it already has, and room
-// taken but not written costs no memory.
+// A text's bytes, kept with a terminating zero so that readers get a C string. A big text
+// lives in pages of its own that grow by being remapped rather than copied: a transfer of
+// many megabytes in pieces never copies what it already has, and room taken but not
+// written costs no memory.
 class ClipText {
 public:
     ClipText() = default;
@@ -57,9 +57,12 @@ public:
     size_t Size() const { return size; }
 
 private:
+    void Release();
+
     char* bytes = nullptr;
     size_t size = 0;
     size_t capacity = 0;  // without the terminating zero
+    bool mapped = false;  // the bytes are pages of their own, not a block of the heap
 };
 
 class X11Clipboard {

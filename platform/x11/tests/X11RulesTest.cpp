@@ -101,12 +101,13 @@ TEST(ClipboardFormats, Latin1BothWays) {
     EXPECT_EQ(Utf8ToLatin1("\xF0\x9F\x98\x80!"), "?!");  // one character, one '?'
 }
 
+// Megabytes, so that the text moves from the heap to pages of its own on the way.
 TEST(ClipboardFormats, ATextGrownInPiecesKeepsEveryPieceAndEndsInAZero) {
     ClipText text;
     EXPECT_STREQ(text.CStr(), "");
     std::string expected;
     for (int piece = 0; piece < 300; ++piece) {
-        const std::string bytes(static_cast<size_t>(piece * 37 % 5000),
+        const std::string bytes(static_cast<size_t>(piece * 3701 % 50000),
                                 static_cast<char>('a' + piece % 26));
         text.Append(bytes);
         expected += bytes;
