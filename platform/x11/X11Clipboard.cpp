@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -326,7 +327,7 @@ X11Clipboard::Snapshot X11Clipboard::OwnSnapshot() const {
 // ---- Reading a new owner's offer, one event at a time -------------------------------------------
 
 void X11Clipboard::StartRead(xcb_window_t newOwner) {
-    read = std::make_unique<Read>();
+    read = std::make_unique<Read>(x.conn);
     read->owner = newOwner;
     read->lastProgress = Clock::now();
     Ask("TARGETS");
@@ -471,7 +472,7 @@ bool X11Clipboard::Finish() {
 }
 
 bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify) {
-    if (!read || read->incremental || notify.requestor != x.window ||
+    if (!read || read->incremental || read->reply || notify.requestor != x.window ||
         notify.selection != x.atoms.clipboard || notify.target != read->target) {
         return false;  // the answer to a request given up on
     }
@@ -481,47 +482,65 @@ bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify)
     if (notify.property != read->property) {
         return false;
     }
-    // Deleting the property as it is read asks an incremental owner for its first piece.
-    ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(x.conn,
-                               xcb_get_property(x.conn, 1, x.window, read->property,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeProperty),
-                               nullptr));
-    if (!reply) {
-        return Refused();
-    }
-    if (reply->type != x.atoms.incr) {
-        return Answered(reply->type, ClipText(Bytes(reply.get())));
-    }
-    read->incremental = true;
-    read->lastProgress = Clock::now();
-    // The announced size is a lower bound of what comes; taking room for it at once
-    // spares the copies of a growing buffer.
-    if (xcb_get_property_value_length(reply.get()) >= 4) {
-        uint32_t size = 0;
-        std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
-        read->data.Reserve(size);
-    }
+    FetchProperty(true);
     return false;
 }
 
-bool X11Clipboard::OnPiece() {
-    ReplyPtr<xcb_get_property_reply_t> chunk(
-        xcb_get_property_reply(x.conn,
-                               xcb_get_property(x.conn, 1, x.window, read->property,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeProperty),
-                               nullptr));
-    if (!chunk) {
+void X11Clipboard::FetchProperty(bool answer) {
+    // Deleting the property as it is read asks an incremental owner for its next piece.
+    // The reply may be megabytes: it is taken once it has come, not waited for.
+    read->reply = xcb_get_property(x.conn, 1, x.window, read->property, XCB_GET_PROPERTY_TYPE_ANY,
+                                   0, kWholeProperty)
+                      .sequence;
+    read->replyIsAnswer = answer;
+    x.Flush();
+}
+
+bool X11Clipboard::PollReply(bool& announce) {
+    if (!read || !read->reply) {
         return false;
     }
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(x.conn, *read->reply, &reply, &error) == 0) {
+        return false;
+    }
+    std::free(error);
+    read->reply.reset();
+    announce = OnProperty(
+        ReplyPtr<xcb_get_property_reply_t>(static_cast<xcb_get_property_reply_t*>(reply)));
+    return true;
+}
+
+bool X11Clipboard::OnProperty(ReplyPtr<xcb_get_property_reply_t> reply) {
     read->lastProgress = Clock::now();
-    const std::string_view bytes = Bytes(chunk.get());
+    if (read->replyIsAnswer) {
+        if (!reply) {
+            return Refused();
+        }
+        if (reply->type != x.atoms.incr) {
+            return Answered(reply->type, ClipText(Bytes(reply.get())));
+        }
+        read->incremental = true;
+        // The announced size is a lower bound of what comes; taking room for it at once
+        // spares the copies of a growing buffer.
+        if (xcb_get_property_value_length(reply.get()) >= 4) {
+            uint32_t size = 0;
+            std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
+            read->data.Reserve(size);
+        }
+        return false;
+    }
+    if (!reply) {
+        return false;
+    }
+    const std::string_view bytes = Bytes(reply.get());
     if (bytes.empty()) {
         read->incremental = false;
         ClipText data = std::move(read->data);
         return Answered(read->type, std::move(data));
     }
-    read->type = chunk->type;
+    read->type = reply->type;
     read->data.Append(bytes);
     return false;
 }
@@ -818,9 +837,19 @@ bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& announce)
             if (notify.window != x.window) {
                 return ContinueTransfer(notify);
             }
-            if (read && read->incremental && notify.atom == read->property &&
-                notify.state == XCB_PROPERTY_NEW_VALUE) {
-                announce = OnPiece();
+            if (!read || notify.atom != read->property || notify.state != XCB_PROPERTY_NEW_VALUE) {
+                return true;
+            }
+            if (read->reply) {
+                // The reply to the last read is ahead of this event in the stream: it has
+                // come whole.
+                ReplyPtr<xcb_get_property_reply_t> reply(
+                    xcb_get_property_reply(x.conn, {*read->reply}, nullptr));
+                read->reply.reset();
+                announce = OnProperty(std::move(reply));
+            }
+            if (read && read->incremental) {
+                FetchProperty(false);
             }
             return true;
         }

@@ -86,6 +86,9 @@ public:
     // `announce` becomes true when a new snapshot is complete and the change should be
     // told to the viewer.
     bool HandleEvent(const xcb_generic_event_t& event, bool& announce);
+    // Takes the reply of the property read in flight if it has come (without waiting);
+    // `announce` as for HandleEvent. True when a reply was taken.
+    bool PollReply(bool& announce);
     // Gives up a read whose owner made no progress for `stallLimit`; true when that
     // completes a (failed) snapshot to announce.
     bool GiveUpStalled(Clock::time_point now);
@@ -117,6 +120,16 @@ private:
     enum class Step { Targets, Secret, Files, Text };
     // One conversation with one owner.
     struct Read {
+        explicit Read(xcb_connection_t* conn) : conn(conn) {}
+        ~Read() {
+            if (reply) {
+                xcb_discard_reply(conn, *reply);
+            }
+        }
+        Read(const Read&) = delete;
+        Read& operator=(const Read&) = delete;
+
+        xcb_connection_t* conn;
         xcb_window_t owner = XCB_NONE;
         Step step = Step::Targets;
         std::vector<std::string> targets;  // names, as offered
@@ -129,6 +142,9 @@ private:
         ClipText data;
         Clock::time_point lastProgress;
         Snapshot result;
+        // The property read in flight: its reply streams in while the loop runs on.
+        std::optional<unsigned> reply;
+        bool replyIsAnswer = false;  // the answer itself, not a piece of it
     };
     struct OutgoingTransfer {
         xcb_window_t requestor;
@@ -148,7 +164,8 @@ private:
     bool ReadTargets(std::string_view data);
     bool Finish();
     bool OnSelectionNotify(const xcb_selection_notify_event_t& notify);
-    bool OnPiece();
+    void FetchProperty(bool answer);
+    bool OnProperty(ReplyPtr<xcb_get_property_reply_t> reply);
     Snapshot OwnSnapshot() const;
 
     // Outliving the owner.
