@@ -1,10 +1,16 @@
 #include "X11Clipboard.h"
 
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "ClipboardFormats.h"
 #include "shell/Text.h"
@@ -42,6 +48,115 @@ bool Has(const std::vector<std::string>& names, std::string_view name) {
 
 }  // namespace
 
+// ---- ClipText
+// --------------------------------------------------------------------------------------
+
+namespace {
+
+// From this size on a text's bytes get pages of their own, which grow by being remapped.
+constexpr size_t kMapFrom = size_t{1} << 20;
+
+size_t WholePages(size_t bytes) {
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+ClipText::ClipText(std::string_view text) {
+    Append(text);
+}
+
+ClipText::~ClipText() {
+    Release();
+}
+
+void ClipText::Release() {
+    if (mapped) {
+        munmap(bytes, capacity + 1);
+    } else {
+        std::free(bytes);
+    }
+    bytes = nullptr;
+    size = capacity = 0;
+    mapped = false;
+}
+
+ClipText::ClipText(ClipText&& other) noexcept
+    : bytes(std::exchange(other.bytes, nullptr)),
+      size(std::exchange(other.size, 0)),
+      capacity(std::exchange(other.capacity, 0)),
+      mapped(std::exchange(other.mapped, false)) {}
+
+ClipText& ClipText::operator=(ClipText&& other) noexcept {
+    if (this != &other) {
+        Release();
+        bytes = std::exchange(other.bytes, nullptr);
+        size = std::exchange(other.size, 0);
+        capacity = std::exchange(other.capacity, 0);
+        mapped = std::exchange(other.mapped, false);
+    }
+    return *this;
+}
+
+void ClipText::Reserve(size_t wanted) {
+    if (bytes && wanted <= capacity) {
+        return;
+    }
+    const size_t length = wanted + 1;  // the terminating zero
+    if (length < kMapFrom) {
+        char* grown = static_cast<char*>(std::realloc(bytes, length));
+        if (!grown) {
+            throw std::bad_alloc();
+        }
+        bytes = grown;
+        capacity = wanted;
+    } else {
+        // The heap's realloc copies a block that it cannot extend in place; pages of our
+        // own move without a copy.
+        void* region = MAP_FAILED;
+        if (mapped) {
+            region = mremap(bytes, capacity + 1, WholePages(length), MREMAP_MAYMOVE);
+        } else {
+            region = mmap(nullptr, WholePages(length), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (region != MAP_FAILED && bytes) {
+                std::memcpy(region, bytes, size);
+                std::free(bytes);
+            }
+        }
+        if (region == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        bytes = static_cast<char*>(region);
+        capacity = WholePages(length) - 1;
+        mapped = true;
+    }
+    bytes[size] = '\0';
+}
+
+void ClipText::Append(std::string_view more) {
+    if (size + more.size() > capacity || !bytes) {
+        Reserve(std::max(size + more.size(), capacity * 2));
+    }
+    std::memcpy(bytes + size, more.data(), more.size());
+    size += more.size();
+    bytes[size] = '\0';
+}
+
+void ClipText::TrimZeros() {
+    while (size > 0 && bytes[size - 1] == '\0') {
+        --size;
+    }
+}
+
+const char* ClipText::CStr() const {
+    return bytes ? bytes : "";
+}
+
+// ---- X11Clipboard
+// -------------------------------------------------------------------------------------
+
 X11Clipboard::X11Clipboard(XConnection& x) : x(x) {
     if (x.xfixesFirstEvent != 0) {
         xcb_xfixes_select_selection_input(
@@ -70,7 +185,6 @@ bool X11Clipboard::Open(bool forReading) {
         return false;
     }
     open = true;
-    reading = forReading;
     emptied = false;
     pendingText.reset();
     return true;
@@ -79,8 +193,7 @@ bool X11Clipboard::Open(bool forReading) {
 bool X11Clipboard::Close() {
     if (open && (emptied || pendingText)) {
         owning = true;
-        ownedText =
-            pendingText ? std::make_shared<const std::string>(std::move(*pendingText)) : nullptr;
+        ownedText = pendingText ? std::make_shared<const ClipText>(*pendingText) : nullptr;
         // CurrentTime rather than the last event's time: an owner that took the selection
         // after that event would otherwise keep it, and the write would be lost.
         TakeSelection(XCB_CURRENT_TIME);
@@ -93,7 +206,6 @@ bool X11Clipboard::Close() {
         }
     }
     open = false;
-    reading = false;
     emptied = false;
     pendingText.reset();
     return true;
@@ -154,7 +266,7 @@ const char* X11Clipboard::Lock(ClipboardHandle handle) {
     if (!open || handle != kTextHandle || !snapshot.text) {
         return nullptr;
     }
-    return snapshot.text->c_str();
+    return snapshot.text->CStr();
 }
 
 uint32_t X11Clipboard::FileCount(ClipboardHandle handle) {
@@ -215,7 +327,7 @@ X11Clipboard::Snapshot X11Clipboard::OwnSnapshot() const {
 // ---- Reading a new owner's offer, one event at a time -------------------------------------------
 
 void X11Clipboard::StartRead(xcb_window_t newOwner) {
-    read = std::make_unique<Read>();
+    read = std::make_unique<Read>(x.conn);
     read->owner = newOwner;
     read->lastProgress = Clock::now();
     Ask("TARGETS");
@@ -227,7 +339,7 @@ void X11Clipboard::Ask(const std::string& target) {
     read->target = x.Intern(target);
     read->property = x.atoms.selectionProperty[propertyIndex++ % 4];
     read->incremental = false;
-    read->data.clear();
+    read->data.Clear();
     xcb_delete_property(x.conn, x.window, read->property);
     xcb_convert_selection(x.conn, x.window, x.atoms.clipboard, read->target, read->property,
                           XCB_CURRENT_TIME);
@@ -278,7 +390,7 @@ bool X11Clipboard::AskNext() {
     return false;
 }
 
-bool X11Clipboard::ReadTargets(const std::string& data) {
+bool X11Clipboard::ReadTargets(std::string_view data) {
     read->targetsKnown = true;
     std::vector<xcb_atom_t> atoms(data.size() / sizeof(xcb_atom_t));
     std::memcpy(atoms.data(), data.data(), atoms.size() * sizeof(xcb_atom_t));
@@ -296,16 +408,17 @@ bool X11Clipboard::ReadTargets(const std::string& data) {
     return AskNext();
 }
 
-bool X11Clipboard::Answered(xcb_atom_t type, std::string data) {
+bool X11Clipboard::Answered(xcb_atom_t type, ClipText data) {
     read->lastProgress = Clock::now();
     switch (read->step) {
         case Step::Targets:
-            return ReadTargets(data);
-        case Step::Secret:
-            while (!data.empty() && (data.back() == '\0' || data.back() == '\n')) {
-                data.pop_back();
+            return ReadTargets(data.View());
+        case Step::Secret: {
+            std::string_view hint = data.View();
+            while (!hint.empty() && (hint.back() == '\0' || hint.back() == '\n')) {
+                hint.remove_suffix(1);
             }
-            if (data == kSecret) {
+            if (hint == kSecret) {
                 // Not read, not kept, not announced: as far as the program knows the
                 // clipboard still holds what it held before.
                 read.reset();
@@ -313,24 +426,18 @@ bool X11Clipboard::Answered(xcb_atom_t type, std::string data) {
             }
             read->pending.clear();
             return AskNext();
+        }
         case Step::Files:
-            read->result.files = DecodeUriList(data);
+            read->result.files = DecodeUriList(data.View());
             read->pending.clear();
             return AskNext();
-        case Step::Text: {
+        case Step::Text:
             if (type == XCB_ATOM_STRING || type == x.atoms.compoundText) {
-                data = Latin1ToUtf8(data);
+                data = ClipText(Latin1ToUtf8(data.View()));
             }
-            // Some owners send the C string's terminating zero along.
-            while (!data.empty() && data.back() == '\0') {
-                data.pop_back();
-            }
-            if (data.capacity() > data.size() + data.size() / 8) {
-                data.shrink_to_fit();
-            }
-            read->result.text = std::make_shared<const std::string>(std::move(data));
+            data.TrimZeros();
+            read->result.text = std::make_shared<const ClipText>(std::move(data));
             return Finish();
-        }
     }
     return false;
 }
@@ -365,7 +472,7 @@ bool X11Clipboard::Finish() {
 }
 
 bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify) {
-    if (!read || read->incremental || notify.requestor != x.window ||
+    if (!read || read->incremental || read->reply || notify.requestor != x.window ||
         notify.selection != x.atoms.clipboard || notify.target != read->target) {
         return false;  // the answer to a request given up on
     }
@@ -375,48 +482,66 @@ bool X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t& notify)
     if (notify.property != read->property) {
         return false;
     }
-    // Deleting the property as it is read asks an incremental owner for its first piece.
-    ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(x.conn,
-                               xcb_get_property(x.conn, 1, x.window, read->property,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeProperty),
-                               nullptr));
-    if (!reply) {
-        return Refused();
-    }
-    if (reply->type != x.atoms.incr) {
-        return Answered(reply->type, std::string(Bytes(reply.get())));
-    }
-    read->incremental = true;
-    read->lastProgress = Clock::now();
-    // The announced size is a lower bound of what comes; taking room for it at once
-    // spares the copies of a growing buffer.
-    if (xcb_get_property_value_length(reply.get()) >= 4) {
-        uint32_t size = 0;
-        std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
-        read->data.reserve(size);
-    }
+    FetchProperty(true);
     return false;
 }
 
-bool X11Clipboard::OnPiece() {
-    ReplyPtr<xcb_get_property_reply_t> chunk(
-        xcb_get_property_reply(x.conn,
-                               xcb_get_property(x.conn, 1, x.window, read->property,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kWholeProperty),
-                               nullptr));
-    if (!chunk) {
+void X11Clipboard::FetchProperty(bool answer) {
+    // Deleting the property as it is read asks an incremental owner for its next piece.
+    // The reply may be megabytes: it is taken once it has come, not waited for.
+    read->reply = xcb_get_property(x.conn, 1, x.window, read->property, XCB_GET_PROPERTY_TYPE_ANY,
+                                   0, kWholeProperty)
+                      .sequence;
+    read->replyIsAnswer = answer;
+    x.Flush();
+}
+
+bool X11Clipboard::PollReply(bool& announce) {
+    if (!read || !read->reply) {
         return false;
     }
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(x.conn, *read->reply, &reply, &error) == 0) {
+        return false;
+    }
+    std::free(error);
+    read->reply.reset();
+    announce = OnProperty(
+        ReplyPtr<xcb_get_property_reply_t>(static_cast<xcb_get_property_reply_t*>(reply)));
+    return true;
+}
+
+bool X11Clipboard::OnProperty(ReplyPtr<xcb_get_property_reply_t> reply) {
     read->lastProgress = Clock::now();
-    const std::string_view bytes = Bytes(chunk.get());
+    if (read->replyIsAnswer) {
+        if (!reply) {
+            return Refused();
+        }
+        if (reply->type != x.atoms.incr) {
+            return Answered(reply->type, ClipText(Bytes(reply.get())));
+        }
+        read->incremental = true;
+        // The announced size is a lower bound of what comes; taking room for it at once
+        // spares the copies of a growing buffer.
+        if (xcb_get_property_value_length(reply.get()) >= 4) {
+            uint32_t size = 0;
+            std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
+            read->data.Reserve(size);
+        }
+        return false;
+    }
+    if (!reply) {
+        return false;
+    }
+    const std::string_view bytes = Bytes(reply.get());
     if (bytes.empty()) {
         read->incremental = false;
-        std::string data = std::move(read->data);
+        ClipText data = std::move(read->data);
         return Answered(read->type, std::move(data));
     }
-    read->type = chunk->type;
-    read->data.append(bytes);
+    read->type = reply->type;
+    read->data.Append(bytes);
     return false;
 }
 
@@ -508,7 +633,7 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
         return false;
     }
     // The text itself is shared with the transfers, not copied for each paste.
-    std::shared_ptr<const std::string> data;
+    std::shared_ptr<const ClipText> data;
     xcb_atom_t type = target;
     if (target == x.atoms.utf8String || target == x.atoms.textPlainUtf8 ||
         target == x.atoms.textPlain) {
@@ -517,13 +642,13 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
         data = ownedText;
         type = x.atoms.utf8String;
     } else if (target == XCB_ATOM_STRING) {
-        data = std::make_shared<const std::string>(Utf8ToLatin1(*ownedText));
+        data = std::make_shared<const ClipText>(Utf8ToLatin1(ownedText->View()));
     } else {
         return false;
     }
-    if (data->size() <= kIncrementalAbove) {
+    if (data->Size() <= kIncrementalAbove) {
         xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
-                            static_cast<uint32_t>(data->size()), data->data());
+                            static_cast<uint32_t>(data->Size()), data->CStr());
         return true;
     }
     if (!incremental) {
@@ -531,7 +656,7 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
     }
     // Too big for one request: announce the size, then send a piece each time the
     // requestor deletes the property.
-    const uint32_t size = static_cast<uint32_t>(data->size());
+    const uint32_t size = static_cast<uint32_t>(data->Size());
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x.conn, requestor, XCB_CW_EVENT_MASK, &mask);
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, x.atoms.incr, 32, 1,
@@ -625,9 +750,9 @@ bool X11Clipboard::ContinueTransfer(const xcb_property_notify_event_t& notify) {
     if (notify.state != XCB_PROPERTY_DELETE) {
         return true;
     }
-    const size_t length = std::min(kChunkBytes, it->data->size() - it->offset);
+    const size_t length = std::min(kChunkBytes, it->data->Size() - it->offset);
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
-                        static_cast<uint32_t>(length), it->data->data() + it->offset);
+                        static_cast<uint32_t>(length), it->data->CStr() + it->offset);
     it->offset += length;
     it->lastActivity = now;
     if (length == 0) {
@@ -673,8 +798,8 @@ bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& announce)
             announce = true;
             return true;
         }
-        owning = false;
-        ownedText.reset();
+        // Whether the program lost the selection is told by the SelectionClear the server
+        // sends it: this notice may predate the program's own latest write.
         if (owner == XCB_NONE) {
             read.reset();
             snapshot = {};
@@ -712,9 +837,19 @@ bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& announce)
             if (notify.window != x.window) {
                 return ContinueTransfer(notify);
             }
-            if (read && read->incremental && notify.atom == read->property &&
-                notify.state == XCB_PROPERTY_NEW_VALUE) {
-                announce = OnPiece();
+            if (!read || notify.atom != read->property || notify.state != XCB_PROPERTY_NEW_VALUE) {
+                return true;
+            }
+            if (read->reply) {
+                // The reply to the last read is ahead of this event in the stream: it has
+                // come whole.
+                ReplyPtr<xcb_get_property_reply_t> reply(
+                    xcb_get_property_reply(x.conn, {*read->reply}, nullptr));
+                read->reply.reset();
+                announce = OnProperty(std::move(reply));
+            }
+            if (read && read->incremental) {
+                FetchProperty(false);
             }
             return true;
         }

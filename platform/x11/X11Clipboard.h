@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "XConnection.h"
@@ -32,13 +33,45 @@
 
 namespace kestrio::x11 {
 
+// A text's bytes, kept with a terminating zero so that readers get a C string. A big text
+// lives in pages of its own that grow by being remapped rather than copied: a transfer of
+// many megabytes in pieces never copies what it already has, and room taken but not
+// written costs no memory.
+class ClipText {
+public:
+    ClipText() = default;
+    explicit ClipText(std::string_view bytes);
+    ~ClipText();
+    ClipText(ClipText&& other) noexcept;
+    ClipText& operator=(ClipText&& other) noexcept;
+    ClipText(const ClipText&) = delete;
+    ClipText& operator=(const ClipText&) = delete;
+
+    void Reserve(size_t bytes);
+    void Append(std::string_view bytes);
+    void Clear() { size = 0; }
+    // Drops the zero bytes that some owners send after a C string.
+    void TrimZeros();
+    std::string_view View() const { return {bytes ? bytes : "", size}; }
+    const char* CStr() const;
+    size_t Size() const { return size; }
+
+private:
+    void Release();
+
+    char* bytes = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;  // without the terminating zero
+    bool mapped = false;  // the bytes are pages of their own, not a block of the heap
+};
+
 class X11Clipboard {
 public:
     explicit X11Clipboard(XConnection& x);
 
-    // `reading`: the reader opens the last announced snapshot, and fails when its owner
+    // `forReading`: the reader opens the last announced snapshot, and fails when its owner
     // was given up. Opening for writing always succeeds.
-    bool Open(bool reading);
+    bool Open(bool forReading);
     bool Close();
     bool Empty();
     bool IsFormatAvailable(uint32_t format);
@@ -53,6 +86,9 @@ public:
     // `announce` becomes true when a new snapshot is complete and the change should be
     // told to the viewer.
     bool HandleEvent(const xcb_generic_event_t& event, bool& announce);
+    // Takes the reply of the property read in flight if it has come (without waiting);
+    // `announce` as for HandleEvent. True when a reply was taken.
+    bool PollReply(bool& announce);
     // Gives up a read whose owner made no progress for `stallLimit`; true when that
     // completes a (failed) snapshot to announce.
     bool GiveUpStalled(Clock::time_point now);
@@ -78,12 +114,22 @@ private:
     struct Snapshot {
         bool failed = false;  // the owner was given up: the clipboard does not open
         std::vector<uint32_t> formats;
-        std::shared_ptr<const std::string> text;  // UTF-8
+        std::shared_ptr<const ClipText> text;  // UTF-8
         std::optional<std::vector<std::string>> files;
     };
     enum class Step { Targets, Secret, Files, Text };
     // One conversation with one owner.
     struct Read {
+        explicit Read(xcb_connection_t* conn) : conn(conn) {}
+        ~Read() {
+            if (reply) {
+                xcb_discard_reply(conn, *reply);
+            }
+        }
+        Read(const Read&) = delete;
+        Read& operator=(const Read&) = delete;
+
+        xcb_connection_t* conn;
         xcb_window_t owner = XCB_NONE;
         Step step = Step::Targets;
         std::vector<std::string> targets;  // names, as offered
@@ -93,15 +139,18 @@ private:
         xcb_atom_t property = XCB_NONE;
         bool incremental = false;
         xcb_atom_t type = XCB_NONE;
-        std::string data;
+        ClipText data;
         Clock::time_point lastProgress;
         Snapshot result;
+        // The property read in flight: its reply streams in while the loop runs on.
+        std::optional<unsigned> reply;
+        bool replyIsAnswer = false;  // the answer itself, not a piece of it
     };
     struct OutgoingTransfer {
         xcb_window_t requestor;
         xcb_atom_t property;
         xcb_atom_t type;
-        std::shared_ptr<const std::string> data;
+        std::shared_ptr<const ClipText> data;
         size_t offset = 0;
         Clock::time_point lastActivity;
     };
@@ -110,12 +159,13 @@ private:
     void StartRead(xcb_window_t newOwner);
     void Ask(const std::string& target);
     bool AskNext();
-    bool Answered(xcb_atom_t type, std::string data);
+    bool Answered(xcb_atom_t type, ClipText data);
     bool Refused();
-    bool ReadTargets(const std::string& data);
+    bool ReadTargets(std::string_view data);
     bool Finish();
     bool OnSelectionNotify(const xcb_selection_notify_event_t& notify);
-    bool OnPiece();
+    void FetchProperty(bool answer);
+    bool OnProperty(ReplyPtr<xcb_get_property_reply_t> reply);
     Snapshot OwnSnapshot() const;
 
     // Outliving the owner.
@@ -139,11 +189,10 @@ private:
     // The owner whose offer the snapshot holds (the program itself for its own text).
     xcb_window_t snapshotOwner = XCB_NONE;
     bool open = false;
-    bool reading = false;
     bool emptied = false;
     std::optional<std::string> pendingText;
     bool owning = false;
-    std::shared_ptr<const std::string> ownedText;
+    std::shared_ptr<const ClipText> ownedText;
     xcb_timestamp_t ownedSince = 0;
     // Selections taken over from an owner that went away whose change notice is still to
     // come: those changes are the program's own business and not announced.

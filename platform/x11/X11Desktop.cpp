@@ -116,10 +116,17 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
     }
 
     // A read of a new owner's offer is watched for an owner that stops answering.
+    // A reply that another wait of the connection read whole wakes nothing: the watch
+    // takes it.
     clipboardWatch = std::make_unique<QTimer>();
-    clipboardWatch->setInterval(250);
+    clipboardWatch->setInterval(50);
     QObject::connect(clipboardWatch.get(), &QTimer::timeout, bridge.get(), [this] {
-        if (clipboard->GiveUpStalled(Clock::now()) && viewer != kNoWindow) {
+        bool announce = false;
+        clipboard->PollReply(announce);
+        if (!announce) {
+            announce = clipboard->GiveUpStalled(Clock::now());
+        }
+        if (announce && viewer != kNoWindow) {
             Deliver(viewer, Msg::DrawClipboard, 0, 0);
         }
         WatchClipboardRead();
@@ -391,6 +398,12 @@ void X11Desktop::ProcessXEvents() {
         }
         any = true;
         HandleXEvent(*event);
+    }
+    if (bool announce = false; clipboard->PollReply(announce)) {
+        WatchClipboardRead();
+        if (announce && viewer != kNoWindow) {
+            Deliver(viewer, Msg::DrawClipboard, 0, 0);
+        }
     }
     if (any) {
         ResumeHeldTimers();

@@ -146,7 +146,7 @@ struct X11Backend {
         std::unique_ptr<x11::X11Desktop> made = qApp ? x11::X11Desktop::Create() : nullptr;
         if (made) {
             // Owners that stop answering are given up soon, so that the tests are quick.
-            made->ClipboardImpl().stallLimit = std::chrono::milliseconds(600);
+            made->ClipboardImpl().stallLimit = std::chrono::milliseconds(1000);
         }
         return made;
     }

@@ -39,7 +39,7 @@ hot_key_writes() {
 still_running() { kill -0 "$1" 2>/dev/null && ! grep -q '^sent' "$2"; }
 
 # 50 MB in pieces of 64 KB, one every 5 ms: seconds of transfer.
-awk 'BEGIN { for (i = 0; i < 700000; i++) printf "line %08d of fifty megabytes of text, copied at once.....\n", i }' \
+awk 'BEGIN { for (i = 0; i < 850000; i++) printf "line %08d of fifty megabytes of text, copied at once.....\n", i }' \
     >"$XS_DIR/big.txt"
 "$OWNER" --slowly 5 --piece 65536 UTF8_STRING=@"$XS_DIR/big.txt" >"$XS_DIR/big.log" &
 big=$!

@@ -4,6 +4,7 @@
 
 #include "ClipboardFormats.h"
 #include "KeyTable.h"
+#include "X11Clipboard.h"
 #include "X11Desktop.h"
 #include "shell/WinConst.h"
 
@@ -98,6 +99,27 @@ TEST(ClipboardFormats, Latin1BothWays) {
     EXPECT_EQ(Utf8ToLatin1("caf\xC3\xA9"), "caf\xE9");
     EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC 1"), "? 1");    // the euro sign
     EXPECT_EQ(Utf8ToLatin1("\xF0\x9F\x98\x80!"), "?!");  // one character, one '?'
+}
+
+// Megabytes, so that the text moves from the heap to pages of its own on the way.
+TEST(ClipboardFormats, ATextGrownInPiecesKeepsEveryPieceAndEndsInAZero) {
+    ClipText text;
+    EXPECT_STREQ(text.CStr(), "");
+    std::string expected;
+    for (int piece = 0; piece < 300; ++piece) {
+        const std::string bytes(static_cast<size_t>(piece * 3701 % 50000),
+                                static_cast<char>('a' + piece % 26));
+        text.Append(bytes);
+        expected += bytes;
+    }
+    ASSERT_EQ(text.View(), expected);
+    EXPECT_EQ(text.CStr()[text.Size()], '\0');
+    text.Append(std::string_view("\0\0", 2));
+    text.TrimZeros();
+    EXPECT_EQ(text.Size(), expected.size());
+    ClipText moved = std::move(text);
+    EXPECT_EQ(moved.View(), expected);
+    EXPECT_EQ(text.Size(), 0u);
 }
 
 TEST(DialogUnits, RoundToTheNearestPixel) {
