@@ -58,3 +58,40 @@ close_kestrio() {
     "$WINE" taskkill /im kestrio.exe >/dev/null 2>&1
     xs_wait_for "${1:-10}" sh -c "[ -z \"\$(xdotool search --name '^Kestrio\$' 2>/dev/null)\" ]"
 }
+
+# Starts Wine's notepad, the other program; sets NOTEPAD (its launcher's pid is not its own).
+start_notepad() {
+    "$WINE" notepad >/dev/null 2>&1 &
+    XS_PIDS+=($!)
+    xs_wait_for 20 sh -c "xdotool search --onlyvisible --name '^Untitled - Notepad\$'" ||
+        { fail "notepad did not start"; return 1; }
+    NOTEPAD=$(window_named "Untitled - Notepad")
+}
+
+focus_notepad() {
+    xdotool windowactivate --sync "$NOTEPAD" >/dev/null 2>&1
+    xs_wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $NOTEPAD ]"
+}
+
+# Starts kestrio.exe in folder $1, waits for its window and its tray icon, then gives notepad
+# the focus; sets KESTRIO_PID and KESTRIO_MAIN. The new window takes the focus first, and
+# docking the icon briefly gives Wine's explorer the foreground: notepad is given the focus
+# again until the window has seen it go (it turns translucent).
+start_kestrio_wine() {
+    local dir=$1
+    (cd "$dir" && exec "$WINE" "$KESTRIO" >>"$dir/kestrio.log" 2>&1) &
+    KESTRIO_PID=$!
+    XS_PIDS+=("$KESTRIO_PID")
+    wait_main_window || return 1
+    xs_wait_for 3 sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
+    TRAY_PANEL=$(xdotool search --classname panel | head -n1)
+    xs_wait_for 10 sh -c "xwininfo -tree -id $TRAY_PANEL | grep -q explorer.exe" ||
+        { fail "the tray icon did not dock in the notification area"; return 1; }
+    local i
+    for i in 1 2 3; do
+        focus_notepad
+        xs_wait_for 3 main_is_translucent && return 0
+    done
+    fail "the window stays in the focus mode while notepad has the focus"
+    return 1
+}
