@@ -71,7 +71,7 @@ check_soon "another text copied in notepad is captured and shown" shown_is third
 step() {
     local keys=$1 want=$2
     xdotool key "$keys"
-    if xs_wait_for 10 clip_is "$want"; then
+    if clip_soon "$want"; then
         echo "ok: $keys puts \"$want\" on the clipboard"
     else
         fail "$keys: wanted \"$want\", the clipboard holds \"$(clip_get)\""
@@ -157,7 +157,8 @@ focus_notepad
 clip_set probe
 sleep 1
 xdotool key ctrl+Up
-check_soon "the first instance still answers its hot key" sh -c "[ \"\$(timeout 5 xclip -selection clipboard -o)\" != probe ]"
+clip_is_not() { [ "$(clip_get)" != "$1" ]; }
+check_eq "the first instance still answers its hot key" yes "$(clip_soon_that clip_is_not probe && echo yes || echo no)"
 xdotool keyup ctrl
 
 # A close request (WM_CLOSE, as at logoff) ends both and saves their data files.

@@ -14,8 +14,10 @@ shown_is() { [ "$(probe text Kestrio 1000)" == "$1" ]; }
 
 start_notepad || finish
 start() {
-    # A text on the clipboard at start makes the history the current group.
+    # A text on the clipboard at start makes the history the current group. Wine holds the
+    # Windows clipboard open a moment while it takes a new X clipboard in.
     clip_set seed
+    sleep 1
     start_kestrio_wine "$dir" || finish
     echo "ok: started, and out of the focus mode once notepad has the focus"
 }
@@ -58,7 +60,7 @@ saved=$(od -An -c "$dir/Kestrio.dat")
 start
 xdotool key ctrl+Right
 check_soon "the red template is back after the restart" shown_is $'hello\r\nC:\\new'
-check_soon "and goes on the clipboard (X sees it without CR)" clip_is $'hello\nC:\\new'
+check_eq "and goes on the clipboard (X sees it without CR)" yes "$(clip_soon $'hello\nC:\\new' && echo yes || echo no)"
 stop
 check_eq "the data file after the second run is the same" "$saved" "$(od -An -c "$dir/Kestrio.dat")"
 finish

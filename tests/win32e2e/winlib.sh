@@ -59,6 +59,26 @@ close_kestrio() {
     xs_wait_for "${1:-10}" sh -c "[ -z \"\$(xdotool search --name '^Kestrio\$' 2>/dev/null)\" ]"
 }
 
+# Waits up to 10 s for the clipboard to hold $1. Slowly: each read from X makes Wine open
+# the Windows clipboard to hand the text over, and a program that opens it meanwhile is
+# refused.
+clip_soon() { clip_soon_that clip_is "$1"; }
+clip_soon_that() {
+    local deadline=$((SECONDS + 10))
+    until "$@"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.3
+    done
+}
+
+# Kestrio's visible windows, for failure reports: name and geometry.
+kestrio_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname kestrio.exe 2>/dev/null); do
+        printf '[%s %s] ' "$(xdotool getwindowname "$w")" "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')"
+    done
+}
+
 # Starts Wine's notepad, the other program; sets NOTEPAD (its launcher's pid is not its own).
 start_notepad() {
     "$WINE" notepad >/dev/null 2>&1 &
@@ -91,7 +111,11 @@ start_kestrio_wine() {
     for i in 1 2 3; do
         focus_notepad
         xs_wait_for 3 main_is_translucent && return 0
+        # Wine can make the window the Windows foreground without moving the X focus, and
+        # activating the window X already sees as active does nothing: a click on Kestrio,
+        # then one on notepad, as a user would.
+        xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
     done
-    fail "the window stays in the focus mode while notepad has the focus"
+    fail "the window stays in the focus mode while notepad has the focus; Kestrio's windows: $(kestrio_windows)"
     return 1
 }
