@@ -7,7 +7,6 @@
 # a Wine window has the X focus, so "another program" is Wine's notepad, never an X client;
 # SetForegroundWindow does not move the X focus; `wine taskkill` sends WM_CLOSE; Wine drops
 # CR when it hands clipboard text to X.
-KESTRIO=${KESTRIO:-${KESTRIO_EXE:-}}
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
 export WINEDEBUG=-all
@@ -45,11 +44,6 @@ wait_main_window() {
     xs_wait_for "${1:-15}" sh -c "xdotool search --onlyvisible --name '^Kestrio\$'" ||
         { fail "the main window did not appear"; return 1; }
     KESTRIO_MAIN=$(window_named Kestrio)
-}
-
-# Windows processes of this prefix named $1 (winedbg lists them; Wine's tasklist is a stub).
-wine_pids() {
-    "$WINE" winedbg --command "info proc" 2>/dev/null | tr -d "'\r" | awk -v name="$1" '$NF == name { print $1 }'
 }
 
 # Asks every running Kestrio to close (WM_CLOSE, as Windows does at a close request) and
