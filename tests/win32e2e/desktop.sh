@@ -31,28 +31,9 @@ probe() { "$WINE" "$PROBE" "$@" 2>/dev/null; }
 shown_text() { probe text Kestrio 1000; }
 shown_is() { [ "$(shown_text)" == "$1" ]; }
 
-# The other program: Wine's notepad (its launcher's pid is not notepad's).
-"$WINE" notepad >/dev/null 2>&1 &
-XS_PIDS+=($!)
-xs_wait_for 20 sh -c "xdotool search --onlyvisible --name '^Untitled - Notepad\$'" || { fail "notepad did not start"; finish; }
-NOTEPAD=$(window_named "Untitled - Notepad")
-
-(cd "$dir" && exec "$WINE" "$KESTRIO" >>"$dir/kestrio.log" 2>&1) &
-KESTRIO_PID=$!
-XS_PIDS+=("$KESTRIO_PID")
-wait_main_window || finish
-
-panel=$(xdotool search --classname panel | head -n1)
-check_soon "the tray icon docks in the notification area" \
-    sh -c "xwininfo -tree -id $panel | grep -q explorer.exe"
-
-# Docking the icon briefly gives Wine's explorer the foreground: notepad takes it back after.
-focus_notepad() {
-    xdotool windowactivate --sync "$NOTEPAD" >/dev/null 2>&1
-    xs_wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $NOTEPAD ]"
-}
-focus_notepad
-check_soon "the window leaves the focus mode once notepad has the focus" main_is_translucent
+start_notepad || finish
+start_kestrio_wine "$dir" || finish
+echo "ok: the window shows, the tray icon docks, and the window leaves the focus mode once notepad has the focus"
 
 eval "$(xdotool getwindowgeometry --shell "$KESTRIO_MAIN")"
 check_eq "the window's place and size come from the data file" "300,200 400x100" "$X,$Y ${WIDTH}x${HEIGHT}"
@@ -90,7 +71,7 @@ check_soon "another text copied in notepad is captured and shown" shown_is third
 step() {
     local keys=$1 want=$2
     xdotool key "$keys"
-    if xs_wait_for 5 clip_is "$want"; then
+    if clip_soon "$want"; then
         echo "ok: $keys puts \"$want\" on the clipboard"
     else
         fail "$keys: wanted \"$want\", the clipboard holds \"$(clip_get)\""
@@ -130,7 +111,7 @@ fi
 
 # The tray icon's menu opens at the cursor on a right click. Wine gives a menu the keys only
 # while its owner has the X focus.
-read -r tx ty <<<"$(xwininfo -tree -id "$panel" | awk '/explorer.exe/ { split($(NF-1), s, /[x+]/); split($NF, a, /\+/); print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2); exit }')"
+read -r tx ty <<<"$(xwininfo -tree -id "$TRAY_PANEL" | awk '/explorer.exe/ { split($(NF-1), s, /[x+]/); split($NF, a, /\+/); print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2); exit }')"
 before=$(xdotool search --onlyvisible --classname kestrio.exe | sort)
 xdotool mousemove "$tx" "$ty" click 3
 menu_at_cursor() {
@@ -176,7 +157,8 @@ focus_notepad
 clip_set probe
 sleep 1
 xdotool key ctrl+Up
-check_soon "the first instance still answers its hot key" sh -c "[ \"\$(timeout 5 xclip -selection clipboard -o)\" != probe ]"
+clip_is_not() { [ "$(clip_get)" != "$1" ]; }
+check_eq "the first instance still answers its hot key" yes "$(clip_soon_that clip_is_not probe && echo yes || echo no)"
 xdotool keyup ctrl
 
 # A close request (WM_CLOSE, as at logoff) ends both and saves their data files.

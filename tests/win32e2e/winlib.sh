@@ -7,7 +7,6 @@
 # a Wine window has the X focus, so "another program" is Wine's notepad, never an X client;
 # SetForegroundWindow does not move the X focus; `wine taskkill` sends WM_CLOSE; Wine drops
 # CR when it hands clipboard text to X.
-KESTRIO=${KESTRIO:-${KESTRIO_EXE:-}}
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
 export WINEDEBUG=-all
@@ -47,14 +46,70 @@ wait_main_window() {
     KESTRIO_MAIN=$(window_named Kestrio)
 }
 
-# Windows processes of this prefix named $1 (winedbg lists them; Wine's tasklist is a stub).
-wine_pids() {
-    "$WINE" winedbg --command "info proc" 2>/dev/null | tr -d "'\r" | awk -v name="$1" '$NF == name { print $1 }'
-}
-
 # Asks every running Kestrio to close (WM_CLOSE, as Windows does at a close request) and
 # waits until none is left.
 close_kestrio() {
     "$WINE" taskkill /im kestrio.exe >/dev/null 2>&1
     xs_wait_for "${1:-10}" sh -c "[ -z \"\$(xdotool search --name '^Kestrio\$' 2>/dev/null)\" ]"
+}
+
+# Waits up to 10 s for the clipboard to hold $1. Slowly: each read from X makes Wine open
+# the Windows clipboard to hand the text over, and a program that opens it meanwhile is
+# refused.
+clip_soon() { clip_soon_that clip_is "$1"; }
+clip_soon_that() {
+    local deadline=$((SECONDS + 10))
+    until "$@"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.3
+    done
+}
+
+# Kestrio's visible windows, for failure reports: name and geometry.
+kestrio_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname kestrio.exe 2>/dev/null); do
+        printf '[%s %s] ' "$(xdotool getwindowname "$w")" "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')"
+    done
+}
+
+# Starts Wine's notepad, the other program; sets NOTEPAD (its launcher's pid is not its own).
+start_notepad() {
+    "$WINE" notepad >/dev/null 2>&1 &
+    XS_PIDS+=($!)
+    xs_wait_for 20 sh -c "xdotool search --onlyvisible --name '^Untitled - Notepad\$'" ||
+        { fail "notepad did not start"; return 1; }
+    NOTEPAD=$(window_named "Untitled - Notepad")
+}
+
+focus_notepad() {
+    xdotool windowactivate --sync "$NOTEPAD" >/dev/null 2>&1
+    xs_wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $NOTEPAD ]"
+}
+
+# Starts kestrio.exe in folder $1, waits for its window and its tray icon, then gives notepad
+# the focus; sets KESTRIO_PID and KESTRIO_MAIN. The new window takes the focus first, and
+# docking the icon briefly gives Wine's explorer the foreground: notepad is given the focus
+# again until the window has seen it go (it turns translucent).
+start_kestrio_wine() {
+    local dir=$1
+    (cd "$dir" && exec "$WINE" "$KESTRIO" >>"$dir/kestrio.log" 2>&1) &
+    KESTRIO_PID=$!
+    XS_PIDS+=("$KESTRIO_PID")
+    wait_main_window || return 1
+    xs_wait_for 3 sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
+    TRAY_PANEL=$(xdotool search --classname panel | head -n1)
+    xs_wait_for 10 sh -c "xwininfo -tree -id $TRAY_PANEL | grep -q explorer.exe" ||
+        { fail "the tray icon did not dock in the notification area"; return 1; }
+    local i
+    for i in 1 2 3; do
+        focus_notepad
+        xs_wait_for 3 main_is_translucent && return 0
+        # Wine can make the window the Windows foreground without moving the X focus, and
+        # activating the window X already sees as active does nothing: a click on Kestrio,
+        # then one on notepad, as a user would.
+        xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
+    done
+    fail "the window stays in the focus mode while notepad has the focus; Kestrio's windows: $(kestrio_windows)"
+    return 1
 }
