@@ -64,7 +64,23 @@ std::string ClipboardFormatName(uint32_t format) {
 // ---- Clipboard ---------------------------------------------------------------------------------
 
 bool Win32Desktop::OpenClipboard(WindowHandle owner) {
-    return ::OpenClipboard(H(owner)) != 0;
+    if (::OpenClipboard(H(owner))) {
+        return true;
+    }
+    // Programs hold the clipboard open for a few milliseconds at a time (Wine does for
+    // every read from X). A write is what the user just asked for, and its failure is a
+    // message box, so it waits a little for such a holder; a read has its own retry on the
+    // next tick.
+    if (owner != kNoWindow) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ::Sleep(10);
+        if (::OpenClipboard(nullptr)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Win32Desktop::CloseClipboard() {

@@ -5,6 +5,7 @@
 
 #include <cwctype>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "DialogTemplateBuilder.h"
@@ -324,6 +325,40 @@ TEST_F(Win32BackendTest, ClipboardFormatsHaveTheirNames) {
     const UINT registered = ::RegisterClipboardFormatW(L"Kestrio Test \u00e9");
     EXPECT_EQ(ClipboardFormatName(registered), "Kestrio Test \xc3\xa9");
     EXPECT_EQ(ClipboardFormatName(0x0300), "768");
+}
+
+// Another program holds the clipboard open for a moment: a write waits it out, a read
+// does not wait (the reader tries again on its next tick).
+TEST_F(Win32BackendTest, AWriteWaitsOutABriefHolderAndAReadDoesNot) {
+    auto holdFor = [](DWORD ms) {
+        HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread holder([=] {
+            HWND own = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                         nullptr, nullptr);
+            if (::OpenClipboard(own)) {
+                ::SetEvent(opened);
+                ::Sleep(ms);
+                ::CloseClipboard();
+            }
+            ::DestroyWindow(own);
+        });
+        EXPECT_EQ(::WaitForSingleObject(opened, 2000), WAIT_OBJECT_0);
+        ::CloseHandle(opened);
+        return holder;
+    };
+    WindowHandle reader = reinterpret_cast<WindowHandle>(::CreateWindowExW(
+        0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+
+    std::thread holder = holdFor(1);
+    EXPECT_TRUE(desk.OpenClipboard(kNoWindow));
+    desk.CloseClipboard();
+    holder.join();
+
+    holder = holdFor(2000);
+    EXPECT_FALSE(desk.OpenClipboard(reader));
+    EXPECT_FALSE(desk.OpenClipboard(kNoWindow)) << "a long hold still fails the write";
+    holder.join();
+    ::DestroyWindow(reinterpret_cast<HWND>(reader));
 }
 
 // ---- The data file
