@@ -242,8 +242,8 @@ reset_peak_rss() {
 # result[name.big<size>_{shown,stall,peak,before,xclip}].
 big_text() {
     local name=$1 pid=$2 mb=$3 file=$XS_DIR/big.txt samples=$XS_DIR/samples.txt
-    awk -v size="$((mb * 1048576))" 'BEGIN { line = 0; n = 0; while (n < size) { s = sprintf("%08d the quick brown fox jumps over the lazy dog, again and again", line++); print s; n += length(s) + 1 } }' |
-        head -c "$((mb * 1048576))" >"$file"
+    awk -v size="$((mb * 1048576))" 'BEGIN { line = 0; n = 0; while (n < size) { s = sprintf("%08d the quick brown fox jumps over the lazy dog, again and again", line++); print s; n += length(s) + 1 } }' >"$file"
+    truncate -s "$((mb * 1048576))" "$file"
     local want=$(($(history_mark "$name") + 1))
     sleep 1
     result[$name.big${mb}_before]=$(rss_kib "$pid")
