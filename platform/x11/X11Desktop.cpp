@@ -110,7 +110,7 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, bridge.get(), [this] {
             for (auto& [key, rec] : timers) {
                 if (rec->held && rec->sleptSinceHold) {
-                    ResumeTimer(*rec);
+                    ExpireHold(*rec);
                 }
             }
         });
@@ -704,9 +704,12 @@ void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
         rec.holdLimit->setTimerType(Qt::PreciseTimer);
         TimerRec* self = &rec;
         QObject::connect(rec.holdLimit.get(), &QTimer::timeout, bridge.get(),
-                         [this, self] { ResumeTimer(*self); });
+                         [this, self] { ExpireHold(*self); });
     }
-    rec.holdLimit->start(static_cast<int>(std::min<uint32_t>(maxMs, INT_MAX)));
+    // The loop sleeps until the firing after `maxMs`, the first one the program has work
+    // for, and wakes once for it, not at `maxMs` and again a period later.
+    rec.holdMs = std::min<int64_t>(int64_t{maxMs} + rec.periodMs, INT_MAX);
+    rec.holdLimit->start(static_cast<int>(rec.holdMs));
 }
 
 uint32_t X11Desktop::TakeHeldTicks(WindowHandle window, uintptr_t id) {
@@ -734,6 +737,23 @@ void X11Desktop::ResumeTimer(TimerRec& rec) {
     // The hold began on a firing: the skipped firings and the next one lie on its grid.
     rec.skipped += static_cast<uint32_t>(elapsed / rec.periodMs);
     rec.timer->start(static_cast<int>(rec.periodMs - elapsed % rec.periodMs));
+}
+
+void X11Desktop::ExpireHold(TimerRec& rec) {
+    if (!rec.held) {
+        return;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - rec.heldSince)
+                             .count();
+    // Woken before the end (by an event): back on the period.
+    const bool due = elapsed >= rec.holdMs;
+    ResumeTimer(rec);
+    if (due && rec.skipped > 0) {
+        // The firing due now was counted as skipped: it comes at once instead.
+        --rec.skipped;
+        rec.timer->start(0);
+    }
 }
 
 void X11Desktop::ResumeHeldTimers() {

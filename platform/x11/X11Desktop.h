@@ -93,6 +93,7 @@ struct TimerRec {
     bool held = false;
     bool sleptSinceHold = false;  // the event loop has waited since the hold began
     std::chrono::steady_clock::time_point heldSince;
+    int64_t holdMs = 0;    // the hold ends with the firing this long after it began
     uint32_t skipped = 0;  // whole periods skipped, not yet taken by the program
 };
 
@@ -257,6 +258,8 @@ private:
 
     // Timers.
     void ResumeTimer(TimerRec& rec);
+    // Ends a hold that ran out: its last firing is delivered now, from the same wake-up.
+    void ExpireHold(TimerRec& rec);
     void ResumeHeldTimers();
 
     std::unique_ptr<XConnection> x;
