@@ -238,12 +238,34 @@ reset_peak_rss() {
     for pid in $(tree "$1"); do echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true; done
 }
 
-# Copies a text of $3 MiB (numbered lines of about 60 characters) and sets
-# result[name.big<size>_{shown,stall,peak,before,xclip}].
+# Writes a text of $2 MiB (numbered lines of about 60 characters) to the file $1.
+write_big_text() {
+    awk -v size="$(($2 * 1048576))" 'BEGIN { line = 0; n = 0; while (n < size) { s = sprintf("%08d the quick brown fox jumps over the lazy dog, again and again", line++); print s; n += length(s) + 1 } }' >"$1"
+    truncate -s "$(($2 * 1048576))" "$1"
+}
+
+# How long xclip -o takes to read the big texts from xclip, with no clipboard program
+# running: the plain transfer time, to set the programs' times against.
+plain_transfer_rows() {
+    xs_start
+    local mb start owner
+    for mb in 10 50; do
+        write_big_text "$XS_DIR/big.txt" "$mb"
+        xclip -quiet -selection clipboard -i "$XS_DIR/big.txt" >/dev/null 2>&1 &
+        owner=$!
+        XS_PIDS+=("$owner")
+        sleep 0.5
+        start=$(now_ms)
+        timeout 60 xclip -o -selection clipboard >/dev/null 2>&1 && result[xclip.big${mb}]=$(($(now_ms) - start))
+        kill "$owner" 2>/dev/null || true
+    done
+    xs_stop
+}
+
+# Copies a text of $3 MiB and sets result[name.big<size>_{shown,stall,peak,before}].
 big_text() {
     local name=$1 pid=$2 mb=$3 file=$XS_DIR/big.txt samples=$XS_DIR/samples.txt
-    awk -v size="$((mb * 1048576))" 'BEGIN { line = 0; n = 0; while (n < size) { s = sprintf("%08d the quick brown fox jumps over the lazy dog, again and again", line++); print s; n += length(s) + 1 } }' >"$file"
-    truncate -s "$((mb * 1048576))" "$file"
+    write_big_text "$file" "$mb"
     local want=$(($(history_mark "$name") + 1))
     sleep 1
     result[$name.big${mb}_before]=$(rss_kib "$pid")
@@ -267,11 +289,6 @@ big_text() {
         result[$name.big${mb}_shown]=$((filed > busy ? filed : busy))
     fi
     result[$name.big${mb}_peak]=$(rss_kib "$pid" VmHWM)
-    # How long a plain reader takes for the same text from the same owner.
-    local read_start
-    read_start=$(now_ms)
-    xclip -o -selection clipboard >/dev/null 2>&1 || true
-    result[$name.big${mb}_xclip]=$(($(now_ms) - read_start))
     # The next rows start from a small clipboard again.
     clip_set "after the big text $mb"
     sleep 1
@@ -409,6 +426,7 @@ measure() {
     xs_stop
 }
 
+part big && plain_transfer_rows
 for subject in $subjects; do
     measure "$subject"
 done
@@ -448,7 +466,6 @@ row() {
     row "start to tray icon shown, ms" tray
     for mb in 10 50; do
         row "$mb MB text, filed and shown after, ms" "big${mb}_shown"
-        row "$mb MB text, xclip -o reads it in, ms" "big${mb}_xclip"
         row "$mb MB text, longest event-loop stall, ms" "big${mb}_stall"
         row "$mb MB text, RSS before, MiB" "big${mb}_before" mib
         row "$mb MB text, highest RSS, MiB" "big${mb}_peak" mib
@@ -461,7 +478,8 @@ row() {
     echo "CPU per 100 captures counts everything the program did in those 15 s, its idle work included."
     echo "Start times are the median of three starts. Ratios are Kestrio's figure over the peer's."
     echo "Big texts: the time runs from the copy (xclip starting) until the entry is filed and the"
-    echo "program waits again; xclip -o gives the plain transfer time from the same owner. The highest"
-    echo "RSS is the peak while that text was taken in. A hung owner holds the clipboard 3 s without"
-    echo "answering before a real copy follows. CopyQ's filing is seen through its command line."
+    echo "program waits again; with no clipboard program running, xclip -o reads them from xclip in"
+    echo "$(value xclip big10) ms (10 MB) and $(value xclip big50) ms (50 MB). The highest RSS is the peak while"
+    echo "that text was taken in. A hung owner holds the clipboard 3 s without answering before a"
+    echo "real copy follows. CopyQ's filing is seen through its command line."
 } | tee "$out/results.md"
