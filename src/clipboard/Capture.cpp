@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/KestrioDlg.h"
 #include "shell/Text.h"
@@ -47,6 +48,11 @@ std::u16string WideText(Platform& platform, const char* bytes) {
         piece.assign(bytes + start, end - start);
         wide += platform.MultiByteToWideChar(piece);
         start = end;
+    }
+    // Room was made for one character per byte; a text of longer characters gives the
+    // rest back before it is kept.
+    if (wide.capacity() - wide.size() > wide.size() / 8) {
+        wide.shrink_to_fit();
     }
     return wide;
 }
@@ -138,13 +144,13 @@ bool CKestrioDlg::GetTextFromClilpboard() {
     if (SameAsNewest(working)) {
         KTRACE("%d:same as newest\n", n);
     } else {
-        FileCapture(working);
+        FileCapture(std::move(working));
         KTRACE("%d:save history:%d\n", n, histNewest);
         displaySource = 2;
         filed = true;
     }
-    // The newest entry holds the text now: the window is given that, and this copy goes
-    // before the window makes its own.
+    // The newest entry holds the text now (filed, or the same as it): the window is given
+    // that, and the working copy goes before the window makes its own.
     std::u16string().swap(working);
 
     if (!heldBack) {
