@@ -254,7 +254,8 @@ plain_transfer_rows() {
         xclip -quiet -selection clipboard -i "$XS_DIR/big.txt" >/dev/null 2>&1 &
         owner=$!
         XS_PIDS+=("$owner")
-        sleep 0.5
+        # xclip reads the whole file before it takes the clipboard.
+        xs_wait_for 30 xclip -o -selection clipboard -t TARGETS
         start=$(now_ms)
         timeout 60 xclip -o -selection clipboard >/dev/null 2>&1 && result[xclip.big${mb}]=$(($(now_ms) - start))
         kill "$owner" 2>/dev/null || true
