@@ -22,6 +22,22 @@ bool IsBreak(QChar c) {
     return c == u'\n' || c == u'\r';
 }
 
+// Whether the text has a line break that is not written the one way.
+bool HasOtherLineBreaks(const QString& text, bool crLf) {
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] == u'\r') {
+            if (!crLf || i + 1 >= size || text[i + 1] != u'\n') {
+                return true;
+            }
+            ++i;
+        } else if (text[i] == u'\n' && crLf) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsWordChar(QChar c) {
     return c.isLetterOrNumber() || c == u'_';
 }
@@ -363,8 +379,8 @@ void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserte
     if (!edited) {
         // The first edit writes the text's line breaks one way; lines and columns stay.
         edited = true;
-        QString normalized = WithLineBreaks(text, lineBreak);
-        if (normalized != text) {
+        if (HasOtherLineBreaks(text, setWithCrLf)) {
+            QString normalized = WithLineBreaks(text, lineBreak);
             auto lineColumn = [this](qsizetype position) {
                 const qsizetype line = LineOf(position);
                 return std::pair(line, position - LineStart(line));
