@@ -589,6 +589,16 @@ QVariant EditControl::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void EditControl::mousePressEvent(QMouseEvent* event) {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        // The desktop's primary selection is pasted where the middle button is pressed.
+        const QString selected = clipboard->text(QClipboard::Selection);
+        if (!selected.isEmpty()) {
+            MoveCursor(PositionAt(event->position().toPoint()), false);
+            InsertTyped(selected, false);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -608,6 +618,16 @@ void EditControl::mouseMoveEvent(QMouseEvent* event) {
 void EditControl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         selecting = false;
+        OfferSelection();
+    }
+}
+
+void EditControl::OfferSelection() const {
+    // What the mouse selected becomes the desktop's primary selection.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (anchor != cursor && clipboard->supportsSelection()) {
+        clipboard->setText(text.mid(SelectionStart(), SelectionEnd() - SelectionStart()),
+                           QClipboard::Selection);
     }
 }
 
@@ -628,6 +648,7 @@ void EditControl::mouseDoubleClickEvent(QMouseEvent* event) {
     anchor = start;
     cursor = end;
     MoveCursor(end, true);
+    OfferSelection();
 }
 
 }  // namespace kestrio::x11

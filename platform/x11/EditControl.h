@@ -86,6 +86,7 @@ private:
     void DeleteSelectionOr(qsizetype start, qsizetype end);
     void Undo();
     void CopySelection() const;
+    void OfferSelection() const;
 
     QString text;
     std::vector<qsizetype> lineStarts{0};
