@@ -8,13 +8,16 @@
 #
 # Prints a table and writes it, with the raw figures, to the output folder. The peers are
 # installed from Debian's packages here when missing; the program never depends on them.
-# Environment: BENCH_IDLE_SECONDS (default 60), BENCH_ONLY="kestrio copyq ..." (default all).
+# Environment: BENCH_IDLE_SECONDS (default 60), BENCH_ONLY="kestrio copyq ..." (default all),
+# BENCH_PARTS="start idle captures big hung" (default all): the groups of rows to measure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:?usage: scripts/bench.sh <build dir> [output folder]}")
 out=${2:-$build/bench}
 idle_seconds=${BENCH_IDLE_SECONDS:-60}
 subjects=${BENCH_ONLY:-kestrio copyq parcellite floor}
+parts=" ${BENCH_PARTS:-start idle captures big hung} "
+part() { [[ $parts == *" $1 "* ]]; }
 capture_gap_ms=150
 kestrio=$build/kestrio
 [ -x "$kestrio" ] || { echo "no program at $kestrio (run make build first)" >&2; exit 1; }
@@ -30,6 +33,11 @@ if [ ! -x "$floor" ]; then
     cmake -S "$root/bench/floor" -B "$build/bench-floor" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build/bench-floor" -j 2 >/dev/null
     floor=$build/bench-floor/kestrio_floor
+fi
+hung_owner=$build/bench/hung_owner
+if [ ! -x "$hung_owner" ] || [ "$root/bench/hung_owner.c" -nt "$hung_owner" ]; then
+    mkdir -p "$build/bench"
+    cc -O2 -Wall -o "$hung_owner" "$root/bench/hung_owner.c" -lX11
 fi
 
 # ---- Measuring from outside ----------------------------------------------------------------------
@@ -163,7 +171,7 @@ filed_parcellite() {
     grep -a -o "bench capture [0-9]* of the series $$" "$file" | sort -u | wc -l
 }
 
-# ---- A 10 MB text (Kestrio) ----------------------------------------------------------------------
+# ---- Big texts and a hung owner ------------------------------------------------------------------
 # Samples the main thread's system call every millisecond: while the event loop waits it sits
 # in poll(2); any other state is work (a stall, from the user's side).
 sample_main_thread() {
@@ -176,47 +184,142 @@ sample_main_thread() {
     done >"$file"
 }
 
+# The serial of the entry Kestrio's capture balloon names, or nothing while none is shown.
+kestrio_balloon_serial() {
+    local w text
+    for w in $(xdotool search --onlyvisible --classname kestrio-balloon 2>/dev/null); do
+        text=$(xprop -id "$w" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\([0-9]*\) .*/\1/p')
+        [ -n "$text" ] && echo $((10#$text)) && return
+    done
+}
+
+# How many entries a program's history holds, counted so that the next capture adds one.
+# Kestrio: the serial of its newest entry. CopyQ: its item count, after emptying its history
+# (it stops counting at its limit).
+history_mark() {
+    case $1 in
+        kestrio) filed_kestrio ;;
+        copyq)
+            copyq eval 'for (var i = size() - 1; i >= 0; --i) remove(i)' >/dev/null 2>&1 || true
+            copyq count 2>/dev/null || echo 0 ;;
+    esac
+}
+# Milliseconds from $2 until the program has filed entry $3 (as history_mark counts), "-"
+# after $4 seconds.
+ms_until_filed() {
+    local name=$1 start=$2 want=$3 limit=$4 have
+    local deadline=$((SECONDS + limit))
+    while ((SECONDS < deadline)); do
+        case $name in
+            kestrio) have=$(kestrio_balloon_serial) ;;
+            copyq) have=$(copyq count 2>/dev/null) ;;
+        esac
+        [ -n "$have" ] && ((have >= want)) && { echo $(($(now_ms) - start)); return; }
+        sleep 0.02
+    done
+    echo -
+}
+
+# Longest gap between two samples in poll(2) (7) or ppoll(2) (271) from $2 on, and the end
+# of the last gap longer than 20 ms, in ms after $2: the text is laid out and painted and the
+# program waits again.
+stalls() {
+    awk -v start="$2" '
+        $1 >= start && ($2 == 7 || $2 == 271) {
+            if (last != "") { gap = $1 - last; if (gap > longest) longest = gap; if (gap > 0.02) busy = $1 - start }
+            last = $1
+        }
+        END { printf "%.0f %.0f\n", longest * 1000, busy * 1000 }' "$1"
+}
+
+# Resets the highest RSS of a process tree, so that VmHWM then tells a phase's peak.
+reset_peak_rss() {
+    local pid
+    for pid in $(tree "$1"); do echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true; done
+}
+
+# Writes a text of $2 MiB (numbered lines of about 60 characters) to the file $1.
+write_big_text() {
+    awk -v size="$(($2 * 1048576))" 'BEGIN { line = 0; n = 0; while (n < size) { s = sprintf("%08d the quick brown fox jumps over the lazy dog, again and again", line++); print s; n += length(s) + 1 } }' >"$1"
+    truncate -s "$(($2 * 1048576))" "$1"
+}
+
+# How long xclip -o takes to read the big texts from xclip, with no clipboard program
+# running: the plain transfer time, to set the programs' times against.
+plain_transfer_rows() {
+    xs_start
+    local mb start owner
+    for mb in 10 50; do
+        write_big_text "$XS_DIR/big.txt" "$mb"
+        xclip -quiet -selection clipboard -i "$XS_DIR/big.txt" >/dev/null 2>&1 &
+        owner=$!
+        XS_PIDS+=("$owner")
+        # xclip reads the whole file before it takes the clipboard.
+        xs_wait_for 30 xclip -o -selection clipboard -t TARGETS
+        start=$(now_ms)
+        timeout 60 xclip -o -selection clipboard >/dev/null 2>&1 && result[xclip.big${mb}]=$(($(now_ms) - start))
+        kill "$owner" 2>/dev/null || true
+    done
+    xs_stop
+}
+
+# Copies a text of $3 MiB and sets result[name.big<size>_{shown,stall,peak,before}].
 big_text() {
-    local pid=$1 serial_before=$2 file=$XS_DIR/big.txt samples=$XS_DIR/samples.txt
-    # 10 MiB of numbered lines, about 60 characters each.
-    awk 'BEGIN { line = 0; size = 0; while (size < 10485760) { s = sprintf("%08d the quick brown fox jumps over the lazy dog, again and again", line++); print s; size += length(s) + 1 } }' |
-        head -c 10485760 >"$file"
+    local name=$1 pid=$2 mb=$3 file=$XS_DIR/big.txt samples=$XS_DIR/samples.txt
+    write_big_text "$file" "$mb"
+    local want=$(($(history_mark "$name") + 1))
+    sleep 1
+    result[$name.big${mb}_before]=$(rss_kib "$pid")
+    reset_peak_rss "$pid"
     sample_main_thread "$pid" "$samples" &
     local sampler=$!
     XS_PIDS+=("$sampler")
     sleep 0.3
-    local start
+    local start_s=$EPOCHREALTIME start
     start=$(now_ms)
-    echo "$EPOCHREALTIME copy" >"$XS_DIR/big-start"
     clip_set_file "$file"
-    local want=$((serial_before + 1)) filed=-
-    local deadline=$((SECONDS + 60)) w text
-    while ((SECONDS < deadline)); do
-        for w in $(xdotool search --onlyvisible --classname kestrio-balloon 2>/dev/null); do
-            text=$(xprop -id "$w" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\([0-9]*\) .*/\1/p')
-            [ -n "$text" ] && ((10#$text == want)) && filed=$(($(now_ms) - start))
-        done
-        [ "$filed" != - ] && break
-        sleep 0.02
-    done
+    local filed
+    filed=$(ms_until_filed "$name" "$start" "$want" 90)
     sleep 3
     kill "$sampler" 2>/dev/null || true
     wait "$sampler" 2>/dev/null || true
-    # Stalls: the gaps between two samples in poll(2) (7) or ppoll(2) (271). The text is
-    # filed and shown when its balloon is up and the last gap longer than 20 ms has ended:
-    # the window's text has been laid out and painted and the program waits again.
-    awk -v start="$(cut -d' ' -f1 "$XS_DIR/big-start")" -v filed="$filed" '
-        $1 >= start {
-            if ($2 == 7 || $2 == 271) {
-                if (last != "") { gap = $1 - last; if (gap > longest) longest = gap; if (gap > 0.02) shown = $1 - start }
-                last = $1
-            }
-        }
-        END {
-            if (filed == "-") { print "- -"; exit }
-            shown *= 1000
-            printf "%.0f %.0f\n", (filed > shown ? filed : shown), longest * 1000
-        }' "$samples"
+    local longest busy
+    read -r longest busy <<<"$(stalls "$samples" "$start_s")"
+    result[$name.big${mb}_stall]=$longest
+    if [ "$filed" != - ]; then
+        result[$name.big${mb}_shown]=$((filed > busy ? filed : busy))
+    fi
+    result[$name.big${mb}_peak]=$(rss_kib "$pid" VmHWM)
+    # The next rows start from a small clipboard again.
+    clip_set "after the big text $mb"
+    sleep 1
+}
+
+# An owner that never answers holds the clipboard for 3 s, then a real copy follows:
+# the longest stall from the hung owner's start until the real copy is filed, and the time
+# from the real copy to its filing.
+hung_owner_rows() {
+    local name=$1 pid=$2 samples=$XS_DIR/samples.txt
+    local want=$(($(history_mark "$name") + 1))
+    sleep 1
+    sample_main_thread "$pid" "$samples" &
+    local sampler=$!
+    XS_PIDS+=("$sampler")
+    sleep 0.3
+    local start_s=$EPOCHREALTIME
+    "$hung_owner" 30 >"$XS_DIR/hung.log" 2>&1 &
+    XS_PIDS+=($!)
+    sleep 3
+    local start
+    start=$(now_ms)
+    clip_set "bench copy after a hung owner $$"
+    result[$name.hung_next]=$(ms_until_filed "$name" "$start" "$want" 30)
+    sleep 1
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    local longest busy
+    read -r longest busy <<<"$(stalls "$samples" "$start_s")"
+    result[$name.hung_stall]=$longest
 }
 
 # ---- One program, from start to stop -------------------------------------------------------------
@@ -256,8 +359,9 @@ measure() {
     local folder=$home
     [ "$name" == kestrio ] && folder=$home/work
     # Three starts, the median counts: the first start of a session pays for cold caches.
-    local run pid windows=() trays=()
-    for run in 1 2 3; do
+    local run pid windows=() trays=() runs=3
+    part start || runs=1
+    for ((run = 1; run <= runs; run++)); do
         local start
         start=$(now_ms)
         (cd "$folder" && exec "${command[@]}" >>"$XS_DIR/$name.log" 2>&1) &
@@ -269,14 +373,16 @@ measure() {
             *) windows+=(-) ;;
         esac
         trays+=("$(ms_until "$start" 20 tray_icon_shown)")
-        ((run == 3)) && break
+        ((run == runs)) && break
         sleep 1
         kill -TERM "$pid"
         wait "$pid" 2>/dev/null || true
         xs_wait_for 10 tray_icon_gone || true
     done
-    result[$name.window]=$(median "${windows[@]}")
-    result[$name.tray]=$(median "${trays[@]}")
+    if part start; then
+        result[$name.window]=$(median "${windows[@]}")
+        result[$name.tray]=$(median "${trays[@]}")
+    fi
     sleep 3
     result[$name.rss_start]=$(rss_kib "$pid")
 
@@ -285,13 +391,15 @@ measure() {
     xdotool mousemove 10 10
     sleep 2
     local before after
-    before=$(cpu_ns "$pid")
-    sleep "$idle_seconds"
-    after=$(cpu_ns "$pid")
-    result[$name.idle]=$(awk -v ms="$(cpu_ms_between "$before" "$after")" -v s="$idle_seconds" \
-        'BEGIN { printf "%.1f", ms * 60 / s }')
+    if part idle; then
+        before=$(cpu_ns "$pid")
+        sleep "$idle_seconds"
+        after=$(cpu_ns "$pid")
+        result[$name.idle]=$(awk -v ms="$(cpu_ms_between "$before" "$after")" -v s="$idle_seconds" \
+            'BEGIN { printf "%.1f", ms * 60 / s }')
+    fi
 
-    if [ "$name" != floor ]; then
+    if [ "$name" != floor ] && part captures; then
         local count_before
         count_before=$("filed_$name")
         before=$(cpu_ns "$pid")
@@ -305,10 +413,12 @@ measure() {
         result[$name.rss_256]=$(rss_kib "$pid")
     fi
     result[$name.peak]=$(rss_kib "$pid" VmHWM)
-    if [ "$name" == kestrio ]; then
-        read -r result[$name.big_shown] result[$name.big_stall] \
-            <<<"$(big_text "$pid" "$(filed_kestrio)")"
-        result[$name.big_peak]=$(rss_kib "$pid" VmHWM)
+    if [ "$name" == kestrio ] || [ "$name" == copyq ]; then
+        if part big; then
+            big_text "$name" "$pid" 10
+            big_text "$name" "$pid" 50
+        fi
+        part hung && hung_owner_rows "$name" "$pid"
     fi
 
     kill -TERM "$pid"
@@ -317,6 +427,7 @@ measure() {
     xs_stop
 }
 
+part big && plain_transfer_rows
 for subject in $subjects; do
     measure "$subject"
 done
@@ -354,12 +465,22 @@ row() {
     row "captures filed, of 100" filed
     row "start to main window mapped, ms" window
     row "start to tray icon shown, ms" tray
-    row "10 MB text: filed and shown after, ms" big_shown
-    row "10 MB text: longest event-loop stall, ms" big_stall
-    row "10 MB text: highest RSS, MiB" big_peak mib
+    for mb in 10 50; do
+        row "$mb MB text, filed and shown after, ms" "big${mb}_shown"
+        row "$mb MB text, longest event-loop stall, ms" "big${mb}_stall"
+        row "$mb MB text, RSS before, MiB" "big${mb}_before" mib
+        row "$mb MB text, highest RSS, MiB" "big${mb}_peak" mib
+    done
+    row "hung owner: longest event-loop stall, ms" hung_stall
+    row "hung owner: next copy filed after, ms" hung_next
     echo
     echo "RSS and CPU are whole-process figures: the program and every process it started (CopyQ runs"
     echo "a clipboard monitor process beside its server). Each program keeps up to 256 history entries."
     echo "CPU per 100 captures counts everything the program did in those 15 s, its idle work included."
     echo "Start times are the median of three starts. Ratios are Kestrio's figure over the peer's."
+    echo "Big texts: the time runs from the copy (xclip starting) until the entry is filed and the"
+    echo "program waits again; with no clipboard program running, xclip -o reads them from xclip in"
+    echo "$(value xclip big10) ms (10 MB) and $(value xclip big50) ms (50 MB). The highest RSS is the peak while"
+    echo "that text was taken in. A hung owner holds the clipboard 3 s without answering before a"
+    echo "real copy follows. CopyQ's filing is seen through its command line."
 } | tee "$out/results.md"

@@ -26,6 +26,16 @@ TimerHold::Wake TimerHold::End(int64_t nowMs, uint32_t periodMs) {
     return Wake{periods, period - elapsed % period};
 }
 
+TimerHold::Wake TimerHold::Expire(int64_t nowMs, uint32_t periodMs) {
+    Wake wake = End(nowMs, periodMs);
+    if (wake.periodsSkipped > 0) {
+        --wake.periodsSkipped;
+        --skipped;
+        wake.nextInMs = 0;
+    }
+    return wake;
+}
+
 int64_t TimerHold::PeriodsPassed(int64_t nowMs, uint32_t periodMs) const {
     if (!held) {
         return 0;

@@ -22,6 +22,9 @@ public:
     // Ends the hold at `nowMs`: the periods skipped are counted, and the timer's next firing
     // is 1 to periodMs from now. Nothing skipped, and a full period, when not held.
     Wake End(int64_t nowMs, uint32_t periodMs);
+    // Ends the hold at its limit, `nowMs` the moment of a firing the program has work for:
+    // that firing is not counted as skipped but comes at once, from the same wake-up.
+    Wake Expire(int64_t nowMs, uint32_t periodMs);
     // While held: the whole periods passed by `nowMs`, and the moment of the firing after it
     // that the hold skips.
     int64_t PeriodsPassed(int64_t nowMs, uint32_t periodMs) const;

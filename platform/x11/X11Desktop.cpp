@@ -762,7 +762,11 @@ void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
         QObject::connect(rec.holdLimit.get(), &QTimer::timeout, bridge.get(),
                          [this, self] { ResumeTimer(*self); });
     }
-    rec.holdLimit->start(static_cast<int>(std::min<uint32_t>(maxMs, INT_MAX)));
+    // The loop sleeps until the firing after `maxMs`, the first one the program has work
+    // for, and wakes once for it, not at `maxMs` and again a period later.
+    const int64_t holdMs = std::min<int64_t>(int64_t{maxMs} + rec.periodMs, INT_MAX);
+    rec.holdEndsMs = SteadyMs() + holdMs;
+    rec.holdLimit->start(static_cast<int>(holdMs));
 }
 
 uint32_t X11Desktop::TakeHeldTicks(WindowHandle window, uintptr_t id) {
@@ -781,8 +785,12 @@ void X11Desktop::ResumeTimer(TimerRec& rec) {
     // Not every wake-up carries word of input (a pointer warped over our windows reaches
     // only Qt): the first tick after a hold asks afresh.
     ++inputEpoch;
+    const int64_t now = SteadyMs();
+    const auto period = static_cast<uint32_t>(rec.periodMs);
+    // Woken before the limit (by an event): back on the grid. At the limit the firing due
+    // now is the one the program has work for.
     const imitation::TimerHold::Wake wake =
-        rec.hold.End(SteadyMs(), static_cast<uint32_t>(rec.periodMs));
+        now < rec.holdEndsMs ? rec.hold.End(now, period) : rec.hold.Expire(now, period);
     rec.timer->start(static_cast<int>(wake.nextInMs));
 }
 

@@ -56,10 +56,6 @@ struct ControlRec {
     QWidget* widget = nullptr;
     WindowRec* window = nullptr;
     CWnd* subclass = nullptr;
-    // A multi-line edit shows line breaks its own way; the text last set is kept so that an
-    // unedited text reads back exactly as it was set.
-    std::u16string setText;
-    QString shownText;
 };
 
 struct WindowRec {
@@ -97,17 +93,12 @@ struct TimerRec {
     int periodMs = 0;
     imitation::TimerHold hold;
     bool sleptSinceHold = false;  // the event loop has waited since the hold began
+    int64_t holdEndsMs = 0;       // the hold's limit on the monotonic clock
 };
 
 // How dialog units become pixels for a font's average character width and height.
 int DialogUnitsToPixelsX(int units, int baseX);
 int DialogUnitsToPixelsY(int units, int baseY);
-
-// A multi-line edit's text as the widget shows it ("\r\n" and lone "\r" as line breaks),
-// and what the user's edited text reads back as: line breaks in the style of the text
-// that was set ("\r\n" when it had any, "\n" otherwise).
-QString EditDisplayText(const std::u16string& text);
-std::u16string EditTextFromDisplay(const QString& shown, const std::u16string& setText);
 
 class X11Desktop final : public Platform {
 public:
@@ -300,7 +291,6 @@ private:
     };
     std::vector<NativeContext*> nativeStack;
     bool rightPressTaken = false;
-    bool settingText = false;
     bool destroying = false;
 
     std::map<std::pair<WindowHandle, uintptr_t>, std::unique_ptr<TimerRec>> timers;

@@ -11,13 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
 
+#include "EditControl.h"
 #include "Widgets.h"
 #include "X11Desktop.h"
 #include "shell/Text.h"
@@ -42,12 +42,6 @@ int MulDiv(int value, int numerator, int denominator) {
                                          : -((-product + half) / denominator));
 }
 
-QString PlainEditText(const QPlainTextEdit* edit) {
-    QString raw = edit->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, u'\n');
-    raw.replace(QChar::LineSeparator, u'\n');
-    return raw;
-}
 
 }  // namespace
 
@@ -57,29 +51,6 @@ int DialogUnitsToPixelsX(int units, int baseX) {
 
 int DialogUnitsToPixelsY(int units, int baseY) {
     return MulDiv(units, baseY, 8);
-}
-
-QString EditDisplayText(const std::u16string& text) {
-    QString shown = ToQString(text);
-    shown.replace(u"\r\n"_qs, u"\n"_qs);
-    shown.replace(u'\r', u'\n');
-    return shown;
-}
-
-std::u16string EditTextFromDisplay(const QString& shown, const std::u16string& setText) {
-    std::u16string text = FromQString(shown);
-    if (setText.find(u"\r\n") == std::u16string::npos) {
-        return text;
-    }
-    std::u16string withReturns;
-    withReturns.reserve(text.size() + text.size() / 16);
-    for (const char16_t c : text) {
-        if (c == u'\n') {
-            withReturns += u'\r';
-        }
-        withReturns += c;
-    }
-    return withReturns;
 }
 
 // ---- Lookups -----------------------------------------------------------------------------------
@@ -263,11 +234,7 @@ void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
     switch (ct.kind) {
         case ControlKind::Edit:
             if (ct.style & Style::EsMultiline) {
-                auto* edit = new QPlainTextEdit(rec.client);
-                edit->setLineWrapMode((ct.style & Style::EsAutoHScroll)
-                                          ? QPlainTextEdit::NoWrap
-                                          : QPlainTextEdit::WidgetWidth);
-                edit->setTabChangesFocus(true);
+                auto* edit = new EditControl(rec.client);
                 edit->setVerticalScrollBarPolicy(
                     (ct.style & Style::VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
                 edit->setHorizontalScrollBarPolicy(
@@ -275,13 +242,7 @@ void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
                 if (!(ct.style & Style::Border)) {
                     edit->setFrameShape(QFrame::NoFrame);
                 }
-                // The change notification is for the user's edits only, never for the text
-                // the program sets.
-                QObject::connect(edit, &QPlainTextEdit::textChanged, bridge.get(), [this, command] {
-                    if (!settingText) {
-                        command(Notify::EditChange);
-                    }
-                });
+                edit->SetOnUserEdit([command] { command(Notify::EditChange); });
                 edit->viewport()->installEventFilter(bridge.get());
                 widget = edit;
             } else {
@@ -703,12 +664,8 @@ void X11Desktop::SetWindowText(WindowHandle window, const std::u16string& text) 
     if (!control) {
         return;
     }
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(control->widget)) {
-        control->setText = text;
-        settingText = true;
-        edit->setPlainText(EditDisplayText(text));
-        settingText = false;
-        control->shownText = PlainEditText(edit);
+    if (auto* edit = dynamic_cast<EditControl*>(control->widget)) {
+        edit->SetText(text);
     } else if (auto* line = qobject_cast<QLineEdit*>(control->widget);
                line && control->kind == ControlKind::Edit) {
         line->setText(ToQString(text));
@@ -729,12 +686,8 @@ std::u16string X11Desktop::GetWindowText(WindowHandle window) {
     if (!control) {
         return {};
     }
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(control->widget)) {
-        const QString shown = PlainEditText(edit);
-        if (shown == control->shownText) {
-            return control->setText;
-        }
-        return EditTextFromDisplay(shown, control->setText);
+    if (auto* edit = dynamic_cast<EditControl*>(control->widget)) {
+        return edit->Text();
     }
     if (auto* line = qobject_cast<QLineEdit*>(control->widget);
         line && control->kind == ControlKind::Edit) {

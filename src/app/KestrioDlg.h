@@ -120,7 +120,7 @@ public:
 
     // ---- Text store (store/) -------------------------------------------------------------
     // Files a non-empty capture as the newest history entry.
-    void FileCapture(const std::u16string& text);
+    void FileCapture(std::u16string text);
     bool SameAsDisplay(const std::u16string& text) const;
     bool SameAsNewest(const std::u16string& text) const;
     // Clamps the four requested capacities in place and applies those that changed.

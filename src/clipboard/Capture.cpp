@@ -1,5 +1,8 @@
 // Reading the clipboard and deciding what becomes of what it holds.
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/KestrioDlg.h"
 #include "shell/Text.h"
@@ -22,6 +25,37 @@ inline constexpr const char* kNoticeNullHandle = "CLIPBOARD is NULL\n";
 inline constexpr const char* kNoticeLockFailed = "TEXT is NULL\n";
 inline constexpr const char* kNoticeFiles = "CLIPBOARD is FILE\n";
 inline constexpr const char* kNoticeNoText = "CLIPBOARD has not TEXT\n";
+
+// Converts the clipboard's 8-bit text in pieces, so that no second 8-bit copy of a text of
+// many megabytes is made. A piece ends just after a byte below 0x40: such a byte stands alone
+// in UTF-8 and is never the second byte of a double-byte code page's character, so no
+// character is cut.
+std::u16string WideText(Platform& platform, const char* bytes) {
+    constexpr size_t kPiece = 64 * 1024;
+    const size_t length = std::strlen(bytes);
+    if (length <= kPiece) {
+        return platform.MultiByteToWideChar(std::string(bytes, length));
+    }
+    std::u16string wide;
+    wide.reserve(length);
+    std::string piece;
+    size_t start = 0;
+    while (start < length) {
+        size_t end = std::min(length, start + kPiece);
+        while (end < length && static_cast<unsigned char>(bytes[end - 1]) >= 0x40) {
+            ++end;
+        }
+        piece.assign(bytes + start, end - start);
+        wide += platform.MultiByteToWideChar(piece);
+        start = end;
+    }
+    // Room was made for one character per byte; a text of longer characters gives the
+    // rest back before it is kept.
+    if (wide.capacity() - wide.size() > wide.size() / 8) {
+        wide.shrink_to_fit();
+    }
+    return wide;
+}
 
 // A file's full name. A name that fills the ordinary buffer may have been cut, so it is
 // fetched again with room for the longest name the desktop allows: a cut path would show
@@ -65,7 +99,7 @@ bool CKestrioDlg::GetTextFromClilpboard() {
         } else {
             const char* bytes = platform.GlobalLock(handle);
             if (bytes != nullptr) {
-                working = platform.MultiByteToWideChar(std::string(bytes));
+                working = WideText(platform, bytes);
             } else {
                 notice = kNoticeLockFailed;
             }
@@ -110,14 +144,17 @@ bool CKestrioDlg::GetTextFromClilpboard() {
     if (SameAsNewest(working)) {
         KTRACE("%d:same as newest\n", n);
     } else {
-        FileCapture(working);
+        FileCapture(std::move(working));
         KTRACE("%d:save history:%d\n", n, histNewest);
         displaySource = 2;
         filed = true;
     }
+    // The newest entry holds the text now (filed, or the same as it): the window is given
+    // that, and the working copy goes before the window makes its own.
+    std::u16string().swap(working);
 
     if (!heldBack) {
-        SetEditText(working);
+        SetEditText(texts[0][static_cast<size_t>(histNewest)]);
         displaySource = 0;
         curGroup = 0;
         curIndex[0] = histNewest;

@@ -38,11 +38,17 @@ std::string ToUtf8(std::u16string_view text) {
 }
 
 std::u16string FromUtf8(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
+    // Never more 16-bit units than bytes: the text is written in place, then cut to size.
+    std::u16string out(bytes.size(), u'\0');
+    size_t o = 0;
     size_t i = 0;
     while (i < bytes.size()) {
         const auto b0 = static_cast<unsigned char>(bytes[i]);
+        if (b0 < 0x80) {
+            out[o++] = static_cast<char16_t>(b0);
+            ++i;
+            continue;
+        }
         uint32_t c = 0xFFFD;
         size_t length = 1;
         auto continuation = [&](size_t k) {
@@ -50,9 +56,7 @@ std::u16string FromUtf8(std::string_view bytes) {
                    (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
         };
         auto at = [&](size_t k) { return static_cast<uint32_t>(bytes[i + k]) & 0x3F; };
-        if (b0 < 0x80) {
-            c = b0;
-        } else if (b0 >= 0xC2 && b0 < 0xE0 && continuation(1)) {
+        if (b0 >= 0xC2 && b0 < 0xE0 && continuation(1)) {
             c = ((b0 & 0x1Fu) << 6) | at(1);
             length = 2;
         } else if (b0 >= 0xE0 && b0 < 0xF0 && continuation(1) && continuation(2)) {
@@ -71,13 +75,14 @@ std::u16string FromUtf8(std::string_view bytes) {
         }
         if (c >= 0x10000) {
             c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+            out[o++] = static_cast<char16_t>(0xD800 + (c >> 10));
+            out[o++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         } else {
-            out += static_cast<char16_t>(c);
+            out[o++] = static_cast<char16_t>(c);
         }
         i += length;
     }
+    out.resize(o);
     return out;
 }
 

@@ -25,7 +25,7 @@ const std::u16string* EntryAt(const std::array<std::vector<std::u16string>, kGro
 
 }  // namespace
 
-void CKestrioDlg::FileCapture(const std::u16string& text) {
+void CKestrioDlg::FileCapture(std::u16string text) {
     histSerial = histSerial + 1;
     histNewest = histNewest + 1;
     if (histNewest >= histCount && histCount < textNum[0]) {
@@ -34,7 +34,7 @@ void CKestrioDlg::FileCapture(const std::u16string& text) {
     if (histNewest >= histCount) {
         histNewest = histNewest - histCount;
     }
-    texts[0][static_cast<size_t>(histNewest)] = text;
+    texts[0][static_cast<size_t>(histNewest)] = std::move(text);
     histTimes[static_cast<size_t>(histNewest)] = platform.Now();
 }
 

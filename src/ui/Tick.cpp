@@ -144,14 +144,17 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
     if (clampCountdown > static_cast<int32_t>(kTickMs)) {
         clampCountdown -= static_cast<int32_t>(kTickMs);
     } else {
-        acted = true;
+        // Only a check that moved the window changed anything: one that found it in place
+        // lets the timer be held at once.
         clampCountdown = kClampPeriodMs;
-        auto shiftX = [this](int32_t dx) {
+        auto shiftX = [this, &acted](int32_t dx) {
+            acted = true;
             windowRect.left = view::WrapAdd(windowRect.left, dx);
             windowRect.right = view::WrapAdd(windowRect.right, dx);
             platform.SetWindowPlacement(m_hWnd, windowPlacement);
         };
-        auto shiftY = [this](int32_t dy) {
+        auto shiftY = [this, &acted](int32_t dy) {
+            acted = true;
             windowRect.top = view::WrapAdd(windowRect.top, dy);
             windowRect.bottom = view::WrapAdd(windowRect.bottom, dy);
             platform.SetWindowPlacement(m_hWnd, windowPlacement);

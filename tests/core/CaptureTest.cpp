@@ -238,6 +238,22 @@ TEST_F(CaptureTest, TextsDifferingInCaseOrLineEndAreNewEntries) {
     EXPECT_EQ(WindowText(), u"ABC\r\n");
 }
 
+// A text of several conversion pieces, with a stretch longer than a piece that has no
+// place to cut (letters only), arrives whole in the history and the window.
+TEST_F(CaptureTest, ABigTextIsFiledAndShownWhole) {
+    CKestrioDlg& dlg = StartElsewhere();
+    std::u16string big;
+    for (int line = 0; big.size() < 200 * 1024; ++line) {
+        big += u"line " + std::u16string(static_cast<size_t>(line % 97), u'\x00E9') + u"\r\n";
+    }
+    big += std::u16string(100 * 1024, u'x');
+    big += u"\r\nend";
+    Copy(big);
+    EXPECT_EQ(dlg.histSerial, 1);
+    EXPECT_TRUE(dlg.texts[0][static_cast<size_t>(dlg.histNewest)] == big);
+    EXPECT_TRUE(WindowText() == big);
+}
+
 // While the window has the focus a capture is filed but held back; it is shown when the
 // focus goes.
 TEST_F(CaptureTest, CaptureInFocusModeIsShownWhenTheFocusGoes) {

@@ -343,6 +343,16 @@ TEST_F(TickHoldTest, KeepOnScreenStillOnTheHundredthTickWhileIdle) {
     EXPECT_EQ(PlacedRect(), (Rect{624, 600, 1024, 680}));
 }
 
+// A check that finds the window in place changes nothing: the ticks after it are held at
+// once, and the next check still comes ten seconds later.
+TEST_F(TickHoldTest, ACheckThatMovesNothingIsFollowedByAHold) {
+    Start();
+    sim.Advance(10000);
+    const int64_t skipped = sim.HeldTicksSkipped();
+    sim.Advance(9990);
+    EXPECT_EQ(sim.HeldTicksSkipped(), skipped + 99);
+}
+
 TEST_F(TickHoldTest, InputWakesTheHeldTimerWithinOnePeriod) {
     CKestrioDlg& dlg = StartElsewhere();
     CursorFarAway();

@@ -122,6 +122,20 @@ TEST(TimerHoldTest, AHeldTimerWakesOnItsGridAndKeepsTheSkippedPeriodsUntilTaken)
     }
 }
 
+// At its limit the hold hands over the firing due then instead of counting it skipped.
+TEST(TimerHoldTest, AHoldThatRunsOutDeliversTheDueFiringAtOnce) {
+    TimerHold hold;
+    hold.Begin(0);
+    const TimerHold::Wake wake = hold.Expire(1'100, 100);
+    EXPECT_FALSE(hold.Held());
+    EXPECT_EQ(wake.periodsSkipped, 10u);
+    EXPECT_EQ(wake.nextInMs, 0);
+    EXPECT_EQ(hold.TakeSkipped(), 10u);
+
+    hold.Begin(0);
+    EXPECT_EQ(hold.Expire(50, 100).nextInMs, 50) << "nothing due yet: back on the grid";
+}
+
 TEST(TimerHoldTest, SkippedPeriodsOfSeveralHoldsAddUpAndASecondBeginKeepsTheFirst) {
     TimerHold hold;
     hold.Begin(0);

@@ -1,5 +1,5 @@
-// The backend's pure rules: the key table, the selection's formats and file lists, dialog
-// units and the edit control's line breaks.
+// The backend's pure rules: the key table, the selection's formats and file lists and dialog
+// units.
 #include <gtest/gtest.h>
 
 #include "ClipboardFormats.h"
@@ -129,15 +129,6 @@ TEST(DialogUnits, RoundToTheNearestPixel) {
     EXPECT_EQ(DialogUnitsToPixelsX(2, 6), 3);
     EXPECT_EQ(DialogUnitsToPixelsY(8, 13), 13);
     EXPECT_EQ(DialogUnitsToPixelsX(0, 6), 0);
-}
-
-TEST(EditText, LineBreaksReadBackInTheStyleTheyWereSetIn) {
-    EXPECT_EQ(EditDisplayText(u"a\r\nb\rc\nd"), QStringLiteral("a\nb\nc\nd"));
-    // The user typed into a text set with CR LF: new lines get CR LF too.
-    EXPECT_EQ(EditTextFromDisplay(QStringLiteral("a\nb\nc"), u"a\r\nb"), u"a\r\nb\r\nc");
-    // Typed into a text without them: plain line feeds.
-    EXPECT_EQ(EditTextFromDisplay(QStringLiteral("x\ny"), u"x"), u"x\ny");
-    EXPECT_EQ(EditTextFromDisplay(QStringLiteral("x\ny"), u""), u"x\ny");
 }
 
 }  // namespace

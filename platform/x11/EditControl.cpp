@@ -1,0 +1,654 @@
+#include "EditControl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrio::x11 {
+
+namespace {
+
+// Space left of the text, as the other desktop's edit control leaves it.
+constexpr int kMargin = 2;
+
+bool IsBreak(QChar c) {
+    return c == u'\n' || c == u'\r';
+}
+
+// Whether the text has a line break that is not written the one way.
+bool HasOtherLineBreaks(const QString& text, bool crLf) {
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] == u'\r') {
+            if (!crLf || i + 1 >= size || text[i + 1] != u'\n') {
+                return true;
+            }
+            ++i;
+        } else if (text[i] == u'\n' && crLf) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+}  // namespace
+
+QString WithLineBreaks(const QString& text, QStringView lineBreak) {
+    QString out;
+    out.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < size && text[i + 1] == u'\n') {
+                ++i;
+            }
+            out += lineBreak;
+        } else if (c == u'\n') {
+            out += lineBreak;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+EditControl::EditControl(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(1);
+    blink.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
+    QObject::connect(&blink, &QTimer::timeout, this, [this] {
+        cursorShown = !cursorShown;
+        viewport()->update(CursorRect());
+    });
+}
+
+EditControl::~EditControl() = default;
+
+void EditControl::SetText(const std::u16string& newText) {
+    text = QString::fromUtf16(newText.data(), static_cast<qsizetype>(newText.size()));
+    lineStarts.assign(1, 0);
+    longestLine = 0;
+    setWithCrLf = false;
+    IndexLines(0);
+    setWithCrLf = text.contains(u"\r\n");
+    edited = false;
+    cursor = anchor = 0;
+    goalColumn = -1;
+    canUndo = false;
+    lastEdit = Edit{};
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+std::u16string EditControl::Text() const {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<size_t>(text.size()));
+}
+
+// ---- Lines -----------------------------------------------------------------------------------
+
+void EditControl::IndexLines(qsizetype from) {
+    const QChar* chars = text.constData();
+    const qsizetype size = text.size();
+    qsizetype lineStart = lineStarts.back();
+    for (qsizetype i = from; i < size; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c != u'\n' && c != u'\r') {
+            continue;
+        }
+        const qsizetype breakStart = i;
+        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n') {
+            ++i;
+        }
+        longestLine = std::max(longestLine, breakStart - lineStart);
+        lineStart = i + 1;
+        lineStarts.push_back(lineStart);
+    }
+    longestLine = std::max(longestLine, size - lineStart);
+}
+
+qsizetype EditControl::LineEnd(qsizetype line) const {
+    if (line + 1 >= LineCount()) {
+        return text.size();
+    }
+    const qsizetype next = LineStart(line + 1);
+    if (next >= 2 && text[next - 1] == u'\n' && text[next - 2] == u'\r') {
+        return next - 2;
+    }
+    return next - 1;
+}
+
+qsizetype EditControl::LineOf(qsizetype position) const {
+    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), position);
+    return static_cast<qsizetype>(after - lineStarts.begin()) - 1;
+}
+
+int EditControl::LineHeight() const {
+    return std::max(1, fontMetrics().height());
+}
+
+int EditControl::VisibleLines() const {
+    return std::max(1, viewport()->height() / LineHeight());
+}
+
+qsizetype EditControl::FirstColumn() const {
+    return horizontalScrollBar()->value();
+}
+
+void EditControl::UpdateScrollBars() {
+    const int lines = VisibleLines();
+    verticalScrollBar()->setRange(0, static_cast<int>(std::max<qsizetype>(0, LineCount() - lines)));
+    verticalScrollBar()->setPageStep(lines);
+    const int columns = std::max(
+        1, (viewport()->width() - kMargin) / std::max(1, fontMetrics().averageCharWidth()));
+    // The last columns of the longest line can be scrolled to the left edge's neighbourhood.
+    const qsizetype widest = std::min<qsizetype>(longestLine, std::numeric_limits<int>::max() - 1);
+    horizontalScrollBar()->setRange(0,
+                                    static_cast<int>(std::max<qsizetype>(0, widest - columns + 1)));
+    horizontalScrollBar()->setPageStep(columns);
+}
+
+void EditControl::LayOut(QTextLayout& layout, qsizetype line) const {
+    const qsizetype start = LineStart(line);
+    const qsizetype length = LineEnd(line) - start;
+    const qsizetype first = std::min(FirstColumn(), length);
+    // No character is narrower than a pixel: this is more than the screen can show.
+    const qsizetype shown = std::min<qsizetype>(length - first, viewport()->width() + 8);
+    layout.setText(text.mid(start + first, shown));
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(fontMetrics().horizontalAdvance(u' ') * 8);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine row = layout.createLine();
+    if (row.isValid()) {
+        row.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+}
+
+qsizetype EditControl::PositionAt(QPoint point) const {
+    const qsizetype line = std::clamp<qsizetype>(
+        verticalScrollBar()->value() + std::max(0, point.y()) / LineHeight(), 0, LineCount() - 1);
+    QTextLayout layout;
+    LayOut(layout, line);
+    const qsizetype start = LineStart(line);
+    const qsizetype first = std::min(FirstColumn(), LineEnd(line) - start);
+    qsizetype column = first;
+    if (layout.lineCount() > 0) {
+        column += layout.lineAt(0).xToCursor(point.x() - kMargin);
+    }
+    return std::min(start + column, LineEnd(line));
+}
+
+QRect EditControl::CursorRect() const {
+    const qsizetype line = LineOf(cursor);
+    const int y = static_cast<int>(line - verticalScrollBar()->value()) * LineHeight();
+    QTextLayout layout;
+    LayOut(layout, line);
+    const qsizetype column = cursor - LineStart(line) - FirstColumn();
+    int x = kMargin;
+    if (column < 0) {
+        x = -10;
+    } else if (layout.lineCount() > 0) {
+        x += static_cast<int>(layout.lineAt(0).cursorToX(static_cast<int>(column)));
+    }
+    return QRect(x - 1, y, 3, LineHeight());
+}
+
+// ---- Painting and scrolling ------------------------------------------------------------------
+
+void EditControl::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const int height = LineHeight();
+    const qsizetype first = verticalScrollBar()->value();
+    const qsizetype last = std::min(LineCount() - 1, first + event->rect().bottom() / height);
+    // The selection shows only while the control has the focus.
+    const bool selection = hasFocus() && anchor != cursor;
+    for (qsizetype line = first + std::max(0, event->rect().top()) / height; line <= last; ++line) {
+        QTextLayout layout;
+        LayOut(layout, line);
+        const qsizetype start =
+            LineStart(line) + std::min(FirstColumn(), LineEnd(line) - LineStart(line));
+        const QPointF at(kMargin, static_cast<qreal>((line - first) * height));
+        QList<QTextLayout::FormatRange> ranges;
+        if (selection) {
+            const qsizetype from = std::max(SelectionStart() - start, qsizetype{0});
+            const qsizetype to = std::min(SelectionEnd() - start, layout.text().size());
+            if (to > from) {
+                QTextLayout::FormatRange range;
+                range.start = static_cast<int>(from);
+                range.length = static_cast<int>(to - from);
+                range.format.setBackground(palette().brush(QPalette::Highlight));
+                range.format.setForeground(palette().brush(QPalette::HighlightedText));
+                ranges.append(range);
+            }
+        }
+        layout.draw(&painter, at, ranges);
+        if (hasFocus() && cursorShown && LineOf(cursor) == line && cursor >= start) {
+            layout.drawCursor(&painter, at, static_cast<int>(cursor - start), 1);
+        }
+    }
+}
+
+void EditControl::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void EditControl::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void EditControl::EnsureCursorVisible() {
+    const qsizetype line = LineOf(cursor);
+    QScrollBar* vertical = verticalScrollBar();
+    if (line < vertical->value()) {
+        vertical->setValue(static_cast<int>(line));
+    } else if (line >= vertical->value() + VisibleLines()) {
+        vertical->setValue(static_cast<int>(line - VisibleLines() + 1));
+    }
+    QScrollBar* horizontal = horizontalScrollBar();
+    const qsizetype column = cursor - LineStart(line);
+    const int columns = horizontal->pageStep();
+    if (column < horizontal->value()) {
+        horizontal->setValue(static_cast<int>(std::max<qsizetype>(0, column - columns / 4)));
+    } else if (CursorRect().right() > viewport()->width()) {
+        if (horizontal->maximum() < column) {
+            horizontal->setMaximum(static_cast<int>(column));
+        }
+        horizontal->setValue(static_cast<int>(std::max<qsizetype>(0, column - columns * 3 / 4)));
+    }
+}
+
+void EditControl::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    cursorShown = true;
+    blink.start();
+    viewport()->update();
+}
+
+void EditControl::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    blink.stop();
+    cursorShown = false;
+    viewport()->update();
+}
+
+bool EditControl::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        UpdateScrollBars();
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+// ---- Moving ----------------------------------------------------------------------------------
+
+qsizetype EditControl::NextPosition(qsizetype position) const {
+    if (position >= text.size()) {
+        return text.size();
+    }
+    if (text[position] == u'\r' && position + 1 < text.size() && text[position + 1] == u'\n') {
+        return position + 2;
+    }
+    if (text[position].isHighSurrogate() && position + 1 < text.size() &&
+        text[position + 1].isLowSurrogate()) {
+        return position + 2;
+    }
+    return position + 1;
+}
+
+qsizetype EditControl::PreviousPosition(qsizetype position) const {
+    if (position <= 0) {
+        return 0;
+    }
+    if (position >= 2 && text[position - 1] == u'\n' && text[position - 2] == u'\r') {
+        return position - 2;
+    }
+    if (position >= 2 && text[position - 1].isLowSurrogate() &&
+        text[position - 2].isHighSurrogate()) {
+        return position - 2;
+    }
+    return position - 1;
+}
+
+qsizetype EditControl::WordEnd(qsizetype position) const {
+    const qsizetype size = text.size();
+    if (position < size && IsBreak(text[position])) {
+        return NextPosition(position);
+    }
+    while (position < size && IsWordChar(text[position])) {
+        ++position;
+    }
+    while (position < size && !IsWordChar(text[position]) && !IsBreak(text[position])) {
+        ++position;
+    }
+    return position;
+}
+
+qsizetype EditControl::WordStart(qsizetype position) const {
+    if (position > 0 && IsBreak(text[position - 1])) {
+        return PreviousPosition(position);
+    }
+    while (position > 0 && !IsWordChar(text[position - 1]) && !IsBreak(text[position - 1])) {
+        --position;
+    }
+    while (position > 0 && IsWordChar(text[position - 1])) {
+        --position;
+    }
+    return position;
+}
+
+void EditControl::MoveCursor(qsizetype position, bool select) {
+    cursor = std::clamp<qsizetype>(position, 0, text.size());
+    if (!select) {
+        anchor = cursor;
+    }
+    cursorShown = true;
+    if (hasFocus()) {
+        blink.start();
+    }
+    EnsureCursorVisible();
+    viewport()->update();
+}
+
+// ---- Editing ---------------------------------------------------------------------------------
+
+void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing) {
+    const QStringView lineBreak = setWithCrLf ? QStringView(u"\r\n") : QStringView(u"\n");
+    if (!edited) {
+        // The first edit writes the text's line breaks one way; lines and columns stay.
+        edited = true;
+        if (HasOtherLineBreaks(text, setWithCrLf)) {
+            QString normalized = WithLineBreaks(text, lineBreak);
+            auto lineColumn = [this](qsizetype position) {
+                const qsizetype line = LineOf(position);
+                return std::pair(line, position - LineStart(line));
+            };
+            const auto [startLine, startColumn] = lineColumn(start);
+            const auto [endLine, endColumn] = lineColumn(end);
+            text = std::move(normalized);
+            lineStarts.assign(1, 0);
+            longestLine = 0;
+            IndexLines(0);
+            start = LineStart(startLine) + startColumn;
+            end = LineStart(endLine) + endColumn;
+        }
+    }
+    const QString added = WithLineBreaks(inserted, lineBreak);
+    if (typing && lastWasTyping && canUndo && start == end &&
+        lastEdit.position + lastEdit.inserted.size() == start) {
+        lastEdit.inserted += added;
+    } else {
+        lastEdit = Edit{start, text.mid(start, end - start), added};
+    }
+    canUndo = true;
+    lastWasTyping = typing;
+
+    // Only the lines the change touches are indexed again; the later ones move along.
+    const qsizetype firstLine = LineOf(start);
+    const qsizetype lastLine = LineOf(end);
+    const qsizetype delta = added.size() - (end - start);
+    text.replace(start, end - start, added);
+    std::vector<qsizetype> fresh;
+    const qsizetype scanEnd = start + added.size();
+    for (qsizetype i = LineStart(firstLine); i < scanEnd; ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            ++i;
+            fresh.push_back(i + 1);
+        } else if (IsBreak(text[i])) {
+            fresh.push_back(i + 1);
+        }
+    }
+    lineStarts.erase(lineStarts.begin() + firstLine + 1, lineStarts.begin() + lastLine + 1);
+    for (auto it = lineStarts.begin() + firstLine + 1; it != lineStarts.end(); ++it) {
+        *it += delta;
+    }
+    lineStarts.insert(lineStarts.begin() + firstLine + 1, fresh.begin(), fresh.end());
+    longestLine = 0;
+    for (qsizetype line = 0; line < LineCount(); ++line) {
+        longestLine = std::max(longestLine, LineEnd(line) - LineStart(line));
+    }
+
+    goalColumn = -1;
+    UpdateScrollBars();
+    MoveCursor(start + added.size(), false);
+    if (onUserEdit) {
+        onUserEdit();
+    }
+}
+
+void EditControl::InsertTyped(const QString& inserted, bool typing) {
+    Replace(SelectionStart(), SelectionEnd(), inserted, typing);
+}
+
+void EditControl::DeleteSelectionOr(qsizetype start, qsizetype end) {
+    if (anchor != cursor) {
+        Replace(SelectionStart(), SelectionEnd(), QString(), false);
+    } else if (start != end) {
+        Replace(start, end, QString(), false);
+    }
+}
+
+void EditControl::Undo() {
+    if (!canUndo) {
+        return;
+    }
+    // Undoing twice brings the change back, as on the other desktop.
+    const Edit undone = lastEdit;
+    lastWasTyping = false;
+    Replace(undone.position, undone.position + undone.inserted.size(), undone.removed, false);
+    lastEdit = Edit{undone.position, undone.inserted, undone.removed};
+    anchor = undone.position;
+    viewport()->update();
+}
+
+void EditControl::CopySelection() const {
+    if (anchor != cursor) {
+        QApplication::clipboard()->setText(
+            text.mid(SelectionStart(), SelectionEnd() - SelectionStart()));
+    }
+}
+
+// ---- Keys and mouse --------------------------------------------------------------------------
+
+void EditControl::keyPressEvent(QKeyEvent* event) {
+    const qsizetype line = LineOf(cursor);
+    const qsizetype column = cursor - LineStart(line);
+    auto toLine = [&](qsizetype target, bool select) {
+        target = std::clamp<qsizetype>(target, 0, LineCount() - 1);
+        const qsizetype goal = goalColumn >= 0 ? goalColumn : column;
+        const qsizetype length = LineEnd(target) - LineStart(target);
+        MoveCursor(LineStart(target) + std::min(goal, length), select);
+        goalColumn = goal;
+    };
+    struct Move {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+        std::function<void(bool)> go;
+    };
+    const Move moves[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
+         [&](bool s) {
+             MoveCursor(!s && anchor != cursor ? SelectionEnd() : NextPosition(cursor), s);
+         }},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+         [&](bool s) {
+             MoveCursor(!s && anchor != cursor ? SelectionStart() : PreviousPosition(cursor), s);
+         }},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
+         [&](bool s) { MoveCursor(WordEnd(cursor), s); }},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+         [&](bool s) { MoveCursor(WordStart(cursor), s); }},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine,
+         [&](bool s) { toLine(line + 1, s); }},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,
+         [&](bool s) { toLine(line - 1, s); }},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage,
+         [&](bool s) { toLine(line + VisibleLines(), s); }},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
+         [&](bool s) { toLine(line - VisibleLines(), s); }},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
+         [&](bool s) { MoveCursor(LineStart(line), s); }},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
+         [&](bool s) { MoveCursor(LineEnd(line), s); }},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+         [&](bool s) { MoveCursor(0, s); }},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
+         [&](bool s) { MoveCursor(text.size(), s); }},
+    };
+    for (const Move& move : moves) {
+        const bool select = event->matches(move.select);
+        if (select || event->matches(move.move)) {
+            const bool vertical = move.move == QKeySequence::MoveToNextLine ||
+                                  move.move == QKeySequence::MoveToPreviousLine ||
+                                  move.move == QKeySequence::MoveToNextPage ||
+                                  move.move == QKeySequence::MoveToPreviousPage;
+            if (!vertical) {
+                goalColumn = -1;
+            }
+            move.go(select);
+            lastWasTyping = false;
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        anchor = 0;
+        MoveCursor(text.size(), true);
+    } else if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+    } else if (event->matches(QKeySequence::Cut)) {
+        CopySelection();
+        DeleteSelectionOr(cursor, cursor);
+    } else if (event->matches(QKeySequence::Paste)) {
+        const QString pasted = QApplication::clipboard()->text();
+        if (!pasted.isEmpty()) {
+            InsertTyped(pasted, false);
+        }
+    } else if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        Undo();
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        DeleteSelectionOr(WordStart(cursor), cursor);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        DeleteSelectionOr(cursor, WordEnd(cursor));
+    } else if (event->key() == Qt::Key_Backspace) {
+        DeleteSelectionOr(PreviousPosition(cursor), cursor);
+    } else if (event->matches(QKeySequence::Delete)) {
+        DeleteSelectionOr(cursor, NextPosition(cursor));
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        InsertTyped(QStringLiteral("\n"), false);
+    } else if (const QString typed = event->text();
+               !typed.isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
+               std::all_of(typed.begin(), typed.end(),
+                           [](QChar c) { return c.isPrint() || c == u'\t'; })) {
+        InsertTyped(typed, true);
+    } else {
+        // Escape and the other keys go to the window.
+        event->ignore();
+    }
+}
+
+void EditControl::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) {
+        InsertTyped(event->commitString(), true);
+    }
+    event->accept();
+}
+
+QVariant EditControl::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImCursorRectangle:
+            return CursorRect();
+        case Qt::ImCursorPosition:
+            return static_cast<int>(cursor - LineStart(LineOf(cursor)));
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void EditControl::mousePressEvent(QMouseEvent* event) {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        // The desktop's primary selection is pasted where the middle button is pressed.
+        const QString selected = clipboard->text(QClipboard::Selection);
+        if (!selected.isEmpty()) {
+            MoveCursor(PositionAt(event->position().toPoint()), false);
+            InsertTyped(selected, false);
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    selecting = true;
+    goalColumn = -1;
+    lastWasTyping = false;
+    MoveCursor(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void EditControl::mouseMoveEvent(QMouseEvent* event) {
+    if (selecting && (event->buttons() & Qt::LeftButton)) {
+        MoveCursor(PositionAt(event->position().toPoint()), true);
+    }
+}
+
+void EditControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        selecting = false;
+        OfferSelection();
+    }
+}
+
+void EditControl::OfferSelection() const {
+    // What the mouse selected becomes the desktop's primary selection.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (anchor != cursor && clipboard->supportsSelection()) {
+        clipboard->setText(text.mid(SelectionStart(), SelectionEnd() - SelectionStart()),
+                           QClipboard::Selection);
+    }
+}
+
+void EditControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const qsizetype at = PositionAt(event->position().toPoint());
+    qsizetype start = at;
+    while (start > 0 && IsWordChar(text[start - 1])) {
+        --start;
+    }
+    qsizetype end = at;
+    while (end < text.size() && IsWordChar(text[end])) {
+        ++end;
+    }
+    anchor = start;
+    cursor = end;
+    MoveCursor(end, true);
+    OfferSelection();
+}
+
+}  // namespace kestrio::x11

@@ -1,0 +1,108 @@
+// The multi-line edit control: a plain text box that lays out only what is on screen, so
+// that a text of many megabytes is shown, scrolled and edited without pausing the program.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTextLayout;
+
+namespace kestrio::x11 {
+
+// Every line break of the text ("\r\n", a lone "\r" or "\n") written as `lineBreak`.
+QString WithLineBreaks(const QString& text, QStringView lineBreak);
+
+// The text is kept once, as it was set. An unedited text reads back exactly as it was set;
+// the user's first edit writes every line break in the style of the text that was set
+// ("\r\n" when it had any, "\n" otherwise), and new lines are written the same way. The
+// text does not wrap: long lines scroll sideways, by characters.
+class EditControl : public QAbstractScrollArea {
+public:
+    explicit EditControl(QWidget* parent);
+    ~EditControl() override;
+
+    void SetText(const std::u16string& text);
+    std::u16string Text() const;
+    // Called after each change the user makes, never for SetText.
+    void SetOnUserEdit(std::function<void()> callback) { onUserEdit = std::move(callback); }
+
+    // The text's lines, and the one holding a position; for tests and painting.
+    qsizetype LineCount() const { return static_cast<qsizetype>(lineStarts.size()); }
+    qsizetype LineOf(qsizetype position) const;
+    qsizetype CursorPosition() const { return cursor; }
+    qsizetype SelectionStart() const { return std::min(anchor, cursor); }
+    qsizetype SelectionEnd() const { return std::max(anchor, cursor); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Edit {
+        qsizetype position = 0;
+        QString removed;
+        QString inserted;
+    };
+
+    qsizetype LineStart(qsizetype line) const { return lineStarts[static_cast<size_t>(line)]; }
+    qsizetype LineEnd(qsizetype line) const;
+    // Finds the line starts from `from` on and appends them.
+    void IndexLines(qsizetype from);
+    void UpdateScrollBars();
+    int LineHeight() const;
+    int VisibleLines() const;
+    qsizetype FirstColumn() const;
+    // The part of a line that can show on screen, laid out from the first visible column.
+    void LayOut(QTextLayout& layout, qsizetype line) const;
+    qsizetype PositionAt(QPoint point) const;
+    QRect CursorRect() const;
+
+    void MoveCursor(qsizetype position, bool select);
+    void EnsureCursorVisible();
+    qsizetype NextPosition(qsizetype position) const;
+    qsizetype PreviousPosition(qsizetype position) const;
+    qsizetype WordStart(qsizetype position) const;
+    qsizetype WordEnd(qsizetype position) const;
+
+    // The user's edits: the selection, or the range given, replaced by `inserted`.
+    void Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing);
+    void InsertTyped(const QString& inserted, bool typing);
+    void DeleteSelectionOr(qsizetype start, qsizetype end);
+    void Undo();
+    void CopySelection() const;
+    void OfferSelection() const;
+
+    QString text;
+    std::vector<qsizetype> lineStarts{0};
+    qsizetype longestLine = 0;
+    bool setWithCrLf = false;
+    bool edited = false;
+    qsizetype cursor = 0;
+    qsizetype anchor = 0;
+    qsizetype goalColumn = -1;  // kept while moving up and down
+    bool selecting = false;
+    bool cursorShown = false;
+    QTimer blink;
+    Edit lastEdit;
+    bool canUndo = false;
+    bool lastWasTyping = false;
+    std::function<void()> onUserEdit;
+};
+
+}  // namespace kestrio::x11
