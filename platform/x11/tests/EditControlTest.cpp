@@ -17,7 +17,8 @@ void EnsureApplication() {
         static int argc = 1;
         static char name[] = "edit_control_test";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed: at exit Qt's own statics may already be gone.
+        new QApplication(argc, argv);
     }
 }
 
