@@ -42,7 +42,6 @@ int MulDiv(int value, int numerator, int denominator) {
                                          : -((-product + half) / denominator));
 }
 
-
 }  // namespace
 
 int DialogUnitsToPixelsX(int units, int baseX) {

@@ -23,7 +23,6 @@ start_kestrio "$dir" || finish
 focus_other
 check_soon "out of the focus mode" main_is_translucent
 clip_set small
-balloon_names() { balloon_text | grep -q "^$1"; }
 check_soon "a text is filed" balloon_names "01 \\["
 
 pointer_moves_opacity() {

@@ -8,22 +8,12 @@ xs_start --tray || exit 1
 set +e
 
 dir=$(new_folder app)
-cat >"$dir/Kestrio.dat" <<'DATA'
-left:624, top:688, right:1024, bottom:768
-iconNotif:1
-alphaDefault:100, alphaMouse:30 alphaActive:200
-ctrl:1, shift:0, alt:0, win:0
-hotKey:A26, A28, A25, A27, B4D, B46
-List:200, 100
-textNum:32, 32, 32, 32
-DATA
+write_plain_data_file "$dir"
 start_other
 start_kestrio "$dir" || finish
 focus_other
 check_soon "out of the focus mode" main_is_translucent
 
-balloon_names() { balloon_text | grep -q "^$1"; }
-no_balloon() { [ -z "$(xdotool search --onlyvisible --classname kestrio-balloon 2>/dev/null)" ]; }
 # Runs the test owner with an offer until the next copy takes the clipboard from it.
 offer() {
     "$OWNER" "$@" >/dev/null &

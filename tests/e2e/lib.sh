@@ -108,6 +108,24 @@ balloon_text() {
 }
 
 # The main window's opacity as a byte, or "none".
+# The balloon's text begins with $1; no balloon is shown.
+balloon_names() { balloon_text | grep -q "^$1"; }
+no_balloon() { [ -z "$(xdotool search --onlyvisible --classname kestrio-balloon 2>/dev/null)" ]; }
+
+# Writes a data file with the default hot keys and the window at the screen's bottom right
+# into folder $1.
+write_plain_data_file() {
+    cat >"$1/Kestrio.dat" <<'DATA'
+left:624, top:688, right:1024, bottom:768
+iconNotif:1
+alphaDefault:100, alphaMouse:30 alphaActive:200
+ctrl:1, shift:0, alt:0, win:0
+hotKey:A26, A28, A25, A27, B4D, B46
+List:200, 100
+textNum:32, 32, 32, 32
+DATA
+}
+
 main_opacity() {
     local value
     value=$(xprop -id "$KESTRIO_MAIN" _NET_WM_WINDOW_OPACITY | sed -n 's/.* = //p')
