@@ -7,7 +7,7 @@ xs_start --tray || exit 1
 set +e
 
 dir=$(new_folder app)
-write_plain_data_file "$dir"
+write_plain_data_file "$dir/Kestrio.dat"
 start_other
 start_kestrio "$dir" || finish
 focus_other

@@ -12,15 +12,8 @@ clip_set seed
 start_kestrio "$dir" || finish
 focus_other
 check_soon "out of the focus mode" main_is_translucent
-# The user brings the window forward to type into it.
-xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
-check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
-xdotool key ctrl+Right
-sleep 0.3
 # Keys not yet handled when the server dies are lost with it, whatever the program does.
-before=$(user_time)
-xdotool type --delay 30 'typed before the end'
-check_soon "the program has handled the typed keys" keys_handled "$before"
+type_into_main 'typed before the end'
 check_eq "the template is not saved yet" "" "$(grep -s -E '^1:0:' "$dir/Kestrio.dat")"
 
 # A crash: the server cannot say goodbye, nor remove its lock and socket, so the test does.

@@ -113,9 +113,9 @@ balloon_names() { balloon_text | grep -q "^$1"; }
 no_balloon() { [ -z "$(xdotool search --onlyvisible --classname kestrio-balloon 2>/dev/null)" ]; }
 
 # Writes a data file with the default hot keys and the window at the screen's bottom right
-# into folder $1.
+# to file $1.
 write_plain_data_file() {
-    cat >"$1/Kestrio.dat" <<'DATA'
+    cat >"$1" <<'DATA'
 left:624, top:688, right:1024, bottom:768
 iconNotif:1
 alphaDefault:100, alphaMouse:30 alphaActive:200
@@ -124,6 +124,19 @@ hotKey:A26, A28, A25, A27, B4D, B46
 List:200, 100
 textNum:32, 32, 32, 32
 DATA
+}
+
+# The user brings the main window forward, steps to the red group's first template
+# (Ctrl+Right) and types $1 into it; returns once the program has handled the keys.
+type_into_main() {
+    xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
+    check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
+    xdotool key ctrl+Right
+    sleep 0.3
+    local before
+    before=$(user_time)
+    xdotool type --delay 30 "$1"
+    check_soon "the program has handled the typed keys" keys_handled "$before"
 }
 
 main_opacity() {

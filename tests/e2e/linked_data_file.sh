@@ -8,16 +8,8 @@ set +e
 
 dir=$(new_folder app)
 dotfiles=$(new_folder dotfiles)
-cat >"$dotfiles/kestrio.dat" <<'END'
-left:624, top:688, right:1024, bottom:768
-iconNotif:1
-alphaDefault:100, alphaMouse:30 alphaActive:200
-ctrl:1, shift:0, alt:0, win:0
-hotKey:A26, A28, A25, A27, B4D, B46
-List:200, 100
-textNum:32, 32, 32, 32
-2:0:kept
-END
+write_plain_data_file "$dotfiles/kestrio.dat"
+echo '2:0:kept' >>"$dotfiles/kestrio.dat"
 ln -s ../dotfiles/kestrio.dat "$dir/Kestrio.dat"
 true &
 dead=$!
@@ -37,14 +29,7 @@ check_eq "a live process's temporary is kept" "saving" "$(cat "$dotfiles/kestrio
 
 focus_other
 check_soon "out of the focus mode" main_is_translucent
-# The user brings the window forward to type into it.
-xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
-check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
-xdotool key ctrl+Right
-sleep 0.3
-before=$(user_time)
-xdotool type --delay 30 'linked'
-check_soon "the program has handled the typed keys" keys_handled "$before"
+type_into_main 'linked'
 stop_kestrio
 check_eq "the program ends on SIGTERM" 0 "$STOP_STATUS"
 
