@@ -94,6 +94,9 @@ public:
     // Process-wide counters of the clipboard reader (there is one controller per process).
     uint32_t captureCallCount = 0;
     uint32_t captureRetryCount = 0;
+    // The clipboard has been read since start-up. Until then it holds what the user copied
+    // before Kestrio started, which nothing of Kestrio's may replace before it is filed.
+    bool clipboardRead = false;
     // What SetViewState last applied (one main window, so one set).
     int32_t lastMode = 0;
     uint8_t lastAlpha = 0;

@@ -79,6 +79,7 @@ bool CKestrioDlg::GetTextFromClilpboard() {
     const bool opened = platform.OpenClipboard(m_hWnd);
     if (opened) {
         captureRetryCount = 0;
+        clipboardRead = true;
     } else {
         captureRetryCount = captureRetryCount + 1;
         if (captureRetryCount < kOpenAttempts) {

@@ -94,8 +94,12 @@ void CKestrioDlg::OnLostFocus() {
     }
     switch (displaySource) {
         case 1:
-            // What the user chose or typed becomes the clipboard's text once they leave.
-            SetTextToClipboard(GetEditText());
+            // What the user chose or typed becomes the clipboard's text once they leave;
+            // but not before the first read, when the window still shows the tip text and
+            // the clipboard holds what the user copied before the program started.
+            if (clipboardRead) {
+                SetTextToClipboard(GetEditText());
+            }
             break;
         case 2:
             // A capture held back while the window had the focus is shown now.

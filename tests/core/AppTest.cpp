@@ -68,6 +68,23 @@ TEST_F(AppTest, RightAfterStartTheHistoryHoldsTheTipTextAlone) {
     EXPECT_FALSE(sim.Window(sim.ListWindow()).visible);
 }
 
+TEST_F(AppTest, TheFocusLostBeforeTheFirstReadLeavesTheUsersClipboardToBeFiled) {
+    // What the user copied before starting the program; then another window takes the
+    // foreground (a tray host, a click elsewhere) before the first tick has read it.
+    sim.CopyText(u"copied before the start");
+    CKestrioDlg& dlg = Start();
+    sim.Activate(sim.CreateForeignWindow("tray host"));
+    ASSERT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(sim.ClipboardText(), u"copied before the start");
+    EXPECT_TRUE(sim.TracesContaining("SetTextToClipboard").empty());
+
+    sim.Tick();
+    EXPECT_EQ(dlg.histSerial, 1);
+    EXPECT_EQ(dlg.texts[0][1], u"copied before the start");
+    EXPECT_EQ(WindowText(), u"copied before the start");
+    EXPECT_EQ(sim.ClipboardText(), u"copied before the start");
+}
+
 TEST_F(AppTest, TheDataFileResizesTheStoresBeforeTheTipTextIsStored) {
     // The file's group-0 line lands in slot 0 first; the tip text then replaces it.
     sim.files["Kestrio.dat"] =
