@@ -10,7 +10,7 @@ void CKestrioDlg::ShowBalloon(uint32_t durationMs,
                               const std::optional<std::u16string>& balloonText) {
     // Before the viewer chain is joined (the first tick's read, a rejoin after a recheck)
     // requests are dropped, not postponed.
-    if (iconNotif == 0 || chainState != 2) {
+    if (settings.iconNotif == 0 || chainState != ChainState::Joined) {
         return;
     }
     trayData.uFlags = Nif::Info;

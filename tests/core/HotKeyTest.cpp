@@ -104,7 +104,7 @@ TEST_F(HotKeyTest, TheExtendedFlagMakesNoOtherKeystroke) {
     sim.files["Kestrio.dat"] = HotKeyFile("A26, 226, A25, A27, B4D, B46");
     CKestrioDlg& dlg = StartJoined();
     EXPECT_EQ(Messages(), std::vector<std::string>{"FAIL: RegisterHotKey(): history next"});
-    EXPECT_EQ(dlg.hotKey[1], 0x226);  // a refused code stays in the settings
+    EXPECT_EQ(dlg.settings.hotKey[1], 0x226);  // a refused code stays in the settings
     WorkElsewhere();
     Copy(u"one");
     Copy(u"two");
@@ -124,7 +124,7 @@ TEST_F(HotKeyTest, AKeyWithoutModifiersTakesTheChordsModifiers) {
         desktop.PressButton(dialog, Id::Ok);
     };
     sim.SendMessage(sim.MainWindow(), Msg::Command, Res::CmdSettings, 0);
-    EXPECT_EQ(dlg.shift, 1);
+    EXPECT_EQ(dlg.settings.shift, 1);
     ASSERT_EQ(Registered().size(), 6u);
     EXPECT_EQ(Registered()[0], (Keystroke{0x74, kCtrlShift, kVkF5}));
     EXPECT_FALSE(sim.PressHotKey(kCtrl, kVkF5));
@@ -224,7 +224,7 @@ TEST_F(HotKeyTest, TheMenuKeyOpensTheMenuAtTheWindowsCornerWithTheWindowInFront)
 
 TEST_F(HotKeyTest, TheFocusKeyTogglesBetweenTheWindowAndTheLastOtherWindow) {
     CKestrioDlg& dlg = StartJoined();
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     ASSERT_EQ(dlg.otherFocus, kNoWindow);
     // In focus mode with no other window seen yet, nothing happens.
     sim.calls.clear();
@@ -232,11 +232,11 @@ TEST_F(HotKeyTest, TheFocusKeyTogglesBetweenTheWindowAndTheLastOtherWindow) {
     EXPECT_EQ(std::count(sim.calls.begin(), sim.calls.end(), "SetForegroundWindow"), 0);
 
     const WindowHandle editor = WorkElsewhere();
-    ASSERT_NE(dlg.focusMode, 2);
+    ASSERT_NE(dlg.focusMode, FocusMode::Focus);
     ASSERT_TRUE(sim.PressHotKey(kCtrlShift, 'F'));
     EXPECT_EQ(sim.GetForegroundWindow(), sim.MainWindow());
     sim.Tick();
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     ASSERT_TRUE(sim.PressHotKey(kCtrlShift, 'F'));
     EXPECT_EQ(sim.GetForegroundWindow(), editor);
 }

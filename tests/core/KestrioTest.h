@@ -56,7 +56,7 @@ protected:
     void FocusWindow() {
         sim.Activate(sim.MainWindow());
         sim.Tick();
-        ASSERT_EQ(sim.Dlg().focusMode, 2);
+        ASSERT_EQ(sim.Dlg().focusMode, FocusMode::Focus);
     }
     // The colour the window's margin is painted in.
     uint32_t WindowColor() {

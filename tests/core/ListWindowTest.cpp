@@ -166,7 +166,7 @@ TEST_F(ListWindowTest, TopIndexCentresTheSelection) {
 
 TEST_F(ListWindowTest, ZeroHeightList) {
     CKestrioDlg& dlg = StartWithCaptures(5);
-    dlg.listHeight = 0;
+    dlg.settings.listHeight = 0;
     HistoryPrior();
     EXPECT_EQ(List().placement.normalPosition.Height(), 0);
     EXPECT_EQ(Box().rect.Height(), 0) << "no negative list box";

@@ -40,7 +40,7 @@ TEST(SimProgramTest, TheApplicationsModalRunHandsOverToTheMainLoop) {
         ran = true;
         ASSERT_TRUE(desk.Running());
         desk.Tick(3);
-        EXPECT_EQ(desk.Dlg().chainState, 2);
+        EXPECT_EQ(desk.Dlg().chainState, ChainState::Joined);
         desk.Exit();
         EXPECT_FALSE(desk.Running());
     };
