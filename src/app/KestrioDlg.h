@@ -1,6 +1,6 @@
 // The controller: the main window together with every piece of state the program keeps
 // while it runs. Its operations are defined in the folder of the subsystem they belong to
-// (store/, clipboard/, settings/, ui/, shell/); this header is the one place that lists
+// (store/, clipboard/, settings/, ui/, tray/); this header is the one place that lists
 // them all.
 #pragma once
 
@@ -186,7 +186,7 @@ public:
     void UpdateListWindow();
     void HideListWindow();
 
-    // ---- Shell (shell/) -------------------------------------------------------------------
+    // ---- Tray icon, balloons and popup menu (tray/) ----------------------------------------
     // durationMs; a balloon text, or nothing to compose it from the current entry.
     void ShowBalloon(uint32_t durationMs, const std::optional<std::u16string>& balloonText);
     void HideBalloon();

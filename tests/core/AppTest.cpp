@@ -117,7 +117,7 @@ TEST_F(AppTest, ClosingStoresTheEditBeforeTheFileIsWritten) {
     ASSERT_FALSE(sim.Running());
     EXPECT_NE(sim.files.at("Kestrio.dat").find("2:2:C:\\\\new\\\\report.txt"), std::string::npos);
 
-    sim::SimDesktop again;
+    SimSession again;
     again.files = sim.files;
     CKestrioDlg& restarted = again.Start();
     EXPECT_EQ(restarted.texts[2][2], u"C:\\new\\report.txt");
@@ -144,7 +144,7 @@ TEST_F(AppTest, TheApplicationRunsStartUpAndShutDown) {
         EXPECT_EQ(desk.GetWindowText(desk.EditControl()), u"Kestrio-1.1.21");
         desk.Tick();
         EXPECT_EQ(desk.ChainHead(), desk.MainWindow());
-        desk.Exit();
+        sim.Exit();
     };
     CKestrioApp app(sim);
     EXPECT_FALSE(app.InitInstance());

@@ -25,7 +25,7 @@ class DataFileTest : public KestrioTest {
 protected:
     // The program started afresh on another desktop in the same working directory.
     CKestrioDlg& Restart() {
-        next = std::make_unique<sim::SimDesktop>();
+        next = std::make_unique<SimSession>();
         next->files = sim.files;
         return next->Start();
     }
@@ -37,7 +37,7 @@ protected:
         return all;
     }
 
-    std::unique_ptr<sim::SimDesktop> next;
+    std::unique_ptr<SimSession> next;
 };
 
 TEST_F(DataFileTest, TheRecordOfTheFileStartsFromTheControllersDefaults) {
@@ -172,7 +172,7 @@ TEST_F(DataFileTest, CrLfAndLfLineEndsReadTheSame) {
     }
     sim.files[kFileName] = crlf;
     CKestrioDlg& dlg = Start();
-    sim::SimDesktop other;
+    SimSession other;
     other.files[kFileName] = lf;
     CKestrioDlg& dlgLf = other.Start();
     for (CKestrioDlg* d : {&dlg, &dlgLf}) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SimDesktop.h"
 #include "app/KestrioDlg.h"
+#include "core/SimSession.h"
 #include "shell/Text.h"
 
 namespace kestrio {
@@ -96,7 +96,7 @@ protected:
         return file;
     }
 
-    sim::SimDesktop sim;
+    SimSession sim;
     WindowHandle other = kNoWindow;
 };
 

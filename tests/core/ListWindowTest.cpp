@@ -140,7 +140,7 @@ TEST_F(ListWindowTest, BelowWhenThereIsMoreRoomBelowOrTheSame) {
         {{100, 345, 500, 425}, {100, 245, 500, 345}},  // one more above
     };
     for (const auto& c : cases) {
-        sim::SimDesktop desk;
+        SimSession desk;
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
         dlg.windowRect = c.main;

@@ -93,7 +93,7 @@ TEST_F(SessionTest, CopyBrowsePickEditSetUpExitAndRestart) {
     }
 
     // A restart on the same working directory reads it all back; the history starts afresh.
-    sim::SimDesktop again;
+    SimSession again;
     again.files = sim.files;
     CKestrioDlg& restarted = again.Start();
     EXPECT_EQ(restarted.windowRect, rect);

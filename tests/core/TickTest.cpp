@@ -170,7 +170,7 @@ TEST_P(TickTest, ChordOfOtherModifiers) {
         {2, 0, 0, 0, {Vk::Control}, false},
     };
     for (const auto& c : cases) {
-        sim::SimDesktop desk;
+        SimSession desk;
         desk.holdIdleTicks = GetParam();
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
@@ -241,7 +241,7 @@ TEST_P(TickTest, BalloonCountdownInTicks) {
         int ticks;
     } cases[] = {{1500, 15}, {5000, 50}, {150, 2}, {100, 1}};
     for (const auto& c : cases) {
-        sim::SimDesktop desk;
+        SimSession desk;
         desk.holdIdleTicks = GetParam();
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
@@ -396,13 +396,13 @@ TEST_F(TickHoldTest, InputWakesTheHeldTimerWithinOnePeriod) {
 // user sees the same window, the same balloon and the same traces.
 TEST_F(TickHoldTest, SameTimelineAsPlainTicking) {
     struct Run {
-        sim::SimDesktop desk;
+        SimSession desk;
         std::vector<std::string> seen;
     };
     Run runs[2];
     runs[1].desk.holdIdleTicks = true;
     for (Run& run : runs) {
-        sim::SimDesktop& desk = run.desk;
+        SimSession& desk = run.desk;
         CKestrioDlg& dlg = desk.Start();
         dlg.windowRect = {-700, 600, -300, 680};
         desk.SetWindowPlacement(desk.MainWindow(), dlg.windowPlacement);

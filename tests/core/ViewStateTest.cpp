@@ -97,7 +97,7 @@ TEST_F(ViewStateTest, ActiveModeOpacityWrapsAndStaysTransparentWhenNearlyInvisib
         bool transparent;
     } cases[] = {{200, 200, false}, {300, 44, false}, {2, 2, false}, {1, 1, true}, {0, 0, true}};
     for (const auto& c : cases) {
-        sim::SimDesktop desk;
+        SimSession desk;
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
         dlg.settings.alphaActive = c.alphaActive;

@@ -1,8 +1,8 @@
 // The tray icon's callback and its balloon.
 #include "app/KestrioDlg.h"
-#include "shell/MenuLabels.h"
 #include "shell/Trace.h"
 #include "store/HistoryRing.h"
+#include "tray/MenuLabels.h"
 
 namespace kestrio {
 
