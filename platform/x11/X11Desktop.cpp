@@ -834,12 +834,7 @@ std::optional<std::u16string> X11Desktop::FormatLocalTime(TimeT time, const char
     if (!localtime_r(&t, &local)) {
         return std::nullopt;
     }
-    char buffer[128];
-    const size_t length = std::strftime(buffer, sizeof buffer, pattern, &local);
-    if (length == 0 && pattern[0] != '\0') {
-        return std::nullopt;
-    }
-    return FromUtf8(std::string_view(buffer, length));
+    return FormatTime(local, pattern);
 }
 
 std::optional<std::string> X11Desktop::ReadFile(const std::string& name) {

@@ -15,14 +15,6 @@
 
 namespace kestrio::x11 {
 
-namespace {
-
-QString ToQString(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 // ---- Clipboard ---------------------------------------------------------------------------------
 
 bool X11Desktop::OpenClipboard(WindowHandle owner) {

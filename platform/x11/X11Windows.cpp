@@ -26,10 +26,6 @@ namespace kestrio::x11 {
 
 namespace {
 
-QString ToQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::u16string FromQString(const QString& text) {
     return text.toStdU16String();
 }

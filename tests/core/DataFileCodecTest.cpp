@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DefaultDataFile.h"
 #include "settings/DataFileCodec.h"
 #include "shell/Text.h"
 
@@ -12,15 +13,7 @@ namespace {
 
 const CodePageEncoder kUtf8 = [](const std::u16string& text) { return ToUtf8(text); };
 
-constexpr const char* kExampleFile =
-    "left:624, top:688, right:1024, bottom:768\n"
-    "iconNotif:1\n"
-    "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-    "ctrl:1, shift:0, alt:0, win:0\n"
-    "hotKey:A26, A28, A25, A27, B4D, B46\n"
-    "List:200, 100\n"
-    "textNum:32, 32, 32, 32\n"
-    "1:0:Hello\\r\\nC:\\\\temp\n";
+const std::string kExampleFile = DefaultDataFile() + "1:0:Hello\\r\\nC:\\\\temp\n";
 
 DataFileHeader ExampleSettings() {
     DataFileHeader s;
@@ -78,11 +71,11 @@ TEST(DataFileCodecTest, ReadsTheExampleFile) {
 
 TEST(DataFileCodecTest, CrLfAndLfFilesReadTheSame) {
     std::string crlf;
-    for (const char* p = kExampleFile; *p != '\0'; ++p) {
-        if (*p == '\n') {
+    for (const char c : kExampleFile) {
+        if (c == '\n') {
             crlf += '\r';
         }
-        crlf += *p;
+        crlf += c;
     }
     const ParsedDataFile a = ParseDataFile(kExampleFile, DataFileHeader{});
     const ParsedDataFile b = ParseDataFile(crlf, DataFileHeader{});

@@ -12,14 +12,7 @@ constexpr const char* kFileName = "Kestrio.dat";
 constexpr const char* kCanNotOpen = "Can not open file <Kestrio.dat>";
 
 // The file of a first run on the 1024 × 768 screen, before any entry line.
-constexpr const char* kDefaultHeader =
-    "left:624, top:688, right:1024, bottom:768\n"
-    "iconNotif:1\n"
-    "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-    "ctrl:1, shift:0, alt:0, win:0\n"
-    "hotKey:A26, A28, A25, A27, B4D, B46\n"
-    "List:200, 100\n"
-    "textNum:32, 32, 32, 32\n";
+const std::string kDefaultHeader = DefaultDataFile();
 
 class DataFileTest : public KestrioTest {
 protected:

@@ -15,15 +15,7 @@ constexpr uint32_t kCtrlShift = Mod::Control | Mod::Shift;
 constexpr uint32_t kVkF5 = 0x74;
 
 std::string HotKeyFile(const std::string& codes) {
-    return "left:624, top:688, right:1024, bottom:768\n"
-           "iconNotif:1\n"
-           "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-           "ctrl:1, shift:0, alt:0, win:0\n"
-           "hotKey:" +
-           codes +
-           "\n"
-           "List:200, 100\n"
-           "textNum:32, 32, 32, 32\n";
+    return DefaultDataFile("32, 32, 32, 32", codes);
 }
 
 class HotKeyTest : public KestrioTest {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/KestrioDlg.h"
+#include "core/DefaultDataFile.h"
 #include "core/SimSession.h"
 #include "shell/Text.h"
 
@@ -81,15 +82,7 @@ protected:
     // A data file with the default settings, the given capacities and template entry lines.
     static std::string DataFile(const std::string& textNum,
                                 const std::vector<std::string>& entries = {}) {
-        std::string file =
-            "left:624, top:688, right:1024, bottom:768\n"
-            "iconNotif:1\n"
-            "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-            "ctrl:1, shift:0, alt:0, win:0\n"
-            "hotKey:A26, A28, A25, A27, B4D, B46\n"
-            "List:200, 100\n"
-            "textNum:" +
-            textNum + "\n";
+        std::string file = DefaultDataFile(textNum);
         for (const auto& entry : entries) {
             file += entry + "\n";
         }

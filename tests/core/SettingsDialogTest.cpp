@@ -195,14 +195,7 @@ TEST_F(SettingsDialogTest, TheCloseBoxActsLikeCancel) {
 TEST_F(SettingsDialogTest, OkWithoutChangesRewritesTheFileAndRegistersAgain) {
     StartJoined();
     RunSettings(PressOk);
-    EXPECT_EQ(sim.files[kFileName],
-              "left:624, top:688, right:1024, bottom:768\n"
-              "iconNotif:1\n"
-              "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-              "ctrl:1, shift:0, alt:0, win:0\n"
-              "hotKey:A26, A28, A25, A27, B4D, B46\n"
-              "List:200, 100\n"
-              "textNum:32, 32, 32, 32\n");
+    EXPECT_EQ(sim.files[kFileName], DefaultDataFile());
     EXPECT_EQ(RegisteredIds(), (std::vector<int>{0xA26, 0xA28, 0xA25, 0xA27, 0xB4D, 0xB46}));
     EXPECT_EQ(sim.TracesContaining("Setting OK\n").size(), 1u);
     EXPECT_EQ(sim.TracesContaining("HotKey after: a26 a28 a25 a27 b4d b46\n").size(), 1u);
