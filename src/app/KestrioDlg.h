@@ -151,8 +151,8 @@ public:
     bool RecheckClipboard();
     void ShowNonText(const std::u16string& text);
     bool SetTextToClipboard(const std::u16string& text);
-    // Makes the window the head of the viewer chain when a join is due. The
-    // tick reads the clipboard just before it.
+    // Makes the window the head of the viewer chain when a join is due; the tick reads the
+    // clipboard just before it.
     void JoinClipboardChain();
     // Leaves the viewer chain; `rejoin` makes a join due (RecheckClipboard).
     void LeaveClipboardChain(bool rejoin);
