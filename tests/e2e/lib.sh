@@ -132,7 +132,8 @@ type_into_main() {
     xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
     check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
     xdotool key ctrl+Right
-    sleep 0.3
+    # The step's balloon names the red group's first template: the keys typed next go there.
+    check_soon "the red group's first template is current" balloon_names R00
     local before
     before=$(user_time)
     xdotool type --delay 30 "$1"
