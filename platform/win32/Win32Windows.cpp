@@ -139,8 +139,11 @@ INT_PTR Win32Desktop::DialogMessage(WindowRec& rec, UINT message, WPARAM wParam,
     }
     switch (message) {
         case WM_PAINT:
-            // A handler that drew without the paint cycle leaves nothing to paint again.
-            ::ValidateRect(hwnd, nullptr);
+            // A handler that drew without the paint cycle leaves nothing to paint again: its
+            // own area only. A dialog does not clip its children, so ValidateRect would take
+            // their pending paint too, and the main window's edit control would never draw
+            // itself: a bare area, with its caret blinking and no text.
+            ::RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
             break;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(Icon(static_cast<int>(result), true));
