@@ -66,6 +66,11 @@ void Win32Desktop::Unbind(WindowRec& rec) {
     if (rec.hwnd == mainWindow) {
         mainWindow = nullptr;
     }
+    // The controls are gone by now: the fonts they were given can go too.
+    for (HFONT font : rec.labelFonts) {
+        ::DeleteObject(font);
+    }
+    rec.labelFonts.clear();
     rec.dialog = nullptr;
     rec.hwnd = nullptr;
 }
@@ -94,6 +99,7 @@ INT_PTR Win32Desktop::InitDialog(WindowRec& rec, HWND hwnd) {
         // An elevated program still hears of a restarted shell.
         ::ChangeWindowMessageFilterEx(hwnd, taskbarCreated, MSGFLT_ALLOW, nullptr);
     }
+    rec.labelFonts = FitLabels(hwnd, *rec.tmpl);
     for (const ControlTemplate& control : rec.tmpl->controls) {
         if (control.kind == ControlKind::Edit && (control.style & ES_MULTILINE)) {
             ::SendMessageW(::GetDlgItem(hwnd, control.id), EM_SETLIMITTEXT, kEditLimit, 0);
