@@ -9,7 +9,7 @@ bool HasLabel(ControlKind kind) {
            kind == ControlKind::CheckBox || kind == ControlKind::GroupBox;
 }
 
-int VisibleRight(const std::vector<PlacedControl>& controls, size_t index) {
+int VisibleRight(const std::vector<PlacedControl>& controls, size_t index, int gap) {
     const PlacedControl& self = controls[index];
     int right = self.right;
     if (self.kind == ControlKind::GroupBox) {
@@ -23,7 +23,7 @@ int VisibleRight(const std::vector<PlacedControl>& controls, size_t index) {
         const bool overlaps = other.left < self.right && self.left < other.right &&
                               other.top < self.bottom && self.top < other.bottom;
         if (overlaps && other.left > self.left) {
-            right = std::min(right, other.left);
+            right = std::min(right, other.left - gap);
         }
     }
     return right;

@@ -20,10 +20,14 @@ struct PlacedControl {
 // The kinds that draw their template text in their own box.
 bool HasLabel(ControlKind kind);
 
-// The right edge, in pixels, up to which the text of `controls[index]` shows: its own right
-// edge, or the left edge of another control that overlaps its box further right, whichever
-// comes first. Group boxes are frames around other controls: they hide nothing, and their
-// titles run along their top edge, above what they hold.
-int VisibleRight(const std::vector<PlacedControl>& controls, size_t index);
+// Horizontal dialog units kept free between a label's text and the control beside it, so
+// that the text does not touch that control's frame.
+inline constexpr int kLabelGapUnits = 1;
+
+// The right edge, in pixels, up to which the text of `controls[index]` may run: its own
+// right edge, or `gap` pixels before the left edge of another control that overlaps its box
+// further right, whichever comes first. Group boxes are frames around other controls: they
+// hide nothing, and their titles run along their top edge, above what they hold.
+int VisibleRight(const std::vector<PlacedControl>& controls, size_t index, int gap);
 
 }  // namespace kestrio::imitation

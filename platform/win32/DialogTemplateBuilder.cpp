@@ -48,6 +48,29 @@ private:
     std::vector<uint16_t> words;
 };
 
+// The dialog font at the largest of its smaller sizes, down to four fifths, in which the
+// text fits `room`; null when none does. Smaller, not narrower: GDI narrows a font (lfWidth)
+// in steps of a sixth at dialog sizes, and Wine draws a narrowed font wider than it
+// measures it. `dc` has `font` selected.
+HFONT FittingFont(HDC dc, HFONT font, const wchar_t* text, int length, LONG room) {
+    LOGFONTW smaller{};
+    ::GetObjectW(font, sizeof smaller, &smaller);
+    const LONG height = smaller.lfHeight < 0 ? -smaller.lfHeight : smaller.lfHeight;
+    for (LONG h = height - 1; h >= std::max<LONG>(1, height * 4 / 5); --h) {
+        smaller.lfHeight = smaller.lfHeight < 0 ? -h : h;
+        HFONT candidate = ::CreateFontIndirectW(&smaller);
+        ::SelectObject(dc, candidate);
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, text, length, &extent);
+        ::SelectObject(dc, font);
+        if (extent.cx <= room) {
+            return candidate;
+        }
+        ::DeleteObject(candidate);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 uint16_t ControlClassAtom(ControlKind kind) {
@@ -173,6 +196,9 @@ std::vector<HFONT> FitLabels(HWND dialog, const DialogTemplate& tmpl) {
     if (children.size() != tmpl.controls.size()) {
         return made;
     }
+    RECT gapRect{0, 0, imitation::kLabelGapUnits, 0};
+    ::MapDialogRect(dialog, &gapRect);
+    const int gap = gapRect.right;
     std::vector<imitation::PlacedControl> placed;
     for (size_t i = 0; i < children.size(); ++i) {
         RECT r{};
@@ -194,30 +220,13 @@ std::vector<HFONT> FitLabels(HWND dialog, const DialogTemplate& tmpl) {
         RECT area = LabelTextArea(kind, control, dc);
         ::MapWindowPoints(control, dialog, reinterpret_cast<POINT*>(&area), 2);
         const LONG room =
-            std::min<LONG>(area.right, imitation::VisibleRight(placed, i)) - area.left;
+            std::min<LONG>(area.right, imitation::VisibleRight(placed, i, gap)) - area.left;
         SIZE extent{};
         ::GetTextExtentPoint32W(dc, text, length, &extent);
         if (extent.cx > room && room > 0) {
-            LOGFONTW condensed{};
-            TEXTMETRICW metrics{};
-            ::GetObjectW(font, sizeof condensed, &condensed);
-            ::GetTextMetricsW(dc, &metrics);
-            // Narrower average characters until the text fits, no narrower than the
-            // glyphs still read as the font.
-            const LONG narrowest = std::max<LONG>(1, metrics.tmAveCharWidth * 6 / 10);
-            for (LONG width = metrics.tmAveCharWidth * room / extent.cx; width >= narrowest;
-                 --width) {
-                condensed.lfWidth = width;
-                HFONT candidate = ::CreateFontIndirectW(&condensed);
-                ::SelectObject(dc, candidate);
-                ::GetTextExtentPoint32W(dc, text, length, &extent);
-                ::SelectObject(dc, font);
-                if (extent.cx <= room) {
-                    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(candidate), FALSE);
-                    made.push_back(candidate);
-                    break;
-                }
-                ::DeleteObject(candidate);
+            if (HFONT fitting = FittingFont(dc, font, text, length, room)) {
+                ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fitting), FALSE);
+                made.push_back(fitting);
             }
         }
         ::SelectObject(dc, previous);

@@ -22,7 +22,7 @@ std::vector<uint32_t> BuildDialogTemplate(const DialogTemplate& tmpl);
 RECT LabelTextArea(ControlKind kind, HWND control, HDC dc);
 
 // Gives each label of a dialog just made from `tmpl` whose text is wider than the part of
-// its box that shows (imitation/LabelRoom.h) its font condensed just enough to fit. The
+// its box that shows (imitation/LabelRoom.h) its font made just small enough. The
 // templates were drawn for narrower fonts than some desktops have (Wine's Tahoma draws
 // "toggle focus:" 68 pixels wide where its hot-key field begins 60 pixels in). Returns the
 // fonts it made: they must outlive the controls.

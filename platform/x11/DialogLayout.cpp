@@ -115,7 +115,7 @@ QRect LabelTextRect(ControlKind kind, const QWidget* widget) {
     }
 }
 
-void FitLabels(const std::vector<ControlWidget>& controls) {
+void FitLabels(const std::vector<ControlWidget>& controls, int gap) {
     std::vector<imitation::PlacedControl> placed;
     for (const ControlWidget& control : controls) {
         const QRect r = control.widget->geometry();
@@ -129,7 +129,8 @@ void FitLabels(const std::vector<ControlWidget>& controls) {
         }
         const QString text = LabelText(widget);
         const QRect area = LabelTextRect(kind, widget).translated(widget->pos());
-        const int right = std::min(area.left() + area.width(), imitation::VisibleRight(placed, i));
+        const int right =
+            std::min(area.left() + area.width(), imitation::VisibleRight(placed, i, gap));
         const int room = std::max(0, right - area.left());
         QFont font = widget->font();
         int width = TextWidth(font, text);
@@ -155,7 +156,7 @@ std::vector<ControlWidget> LayOutControls(
         widget->setGeometry(DialogRect(control.x, control.y, control.cx, control.cy, units));
         controls.push_back({control.kind, widget});
     }
-    FitLabels(controls);
+    FitLabels(controls, DialogUnitsToPixelsX(imitation::kLabelGapUnits, units.x));
     return controls;
 }
 

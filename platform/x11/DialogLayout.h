@@ -42,14 +42,15 @@ QWidget* NewLabelWidget(ControlKind kind, const QString& text, QWidget* parent);
 QString LabelText(const QWidget* widget);
 QRect LabelTextRect(ControlKind kind, const QWidget* widget);
 
-// Gives each label whose text is wider than the part of its box that shows (see
-// imitation/LabelRoom.h) its font condensed just enough to fit; the others keep theirs.
-// `controls` are a dialog's controls with their widgets, all placed, in one parent.
+// Gives each label whose text is wider than the part of its box it may take (see
+// imitation/LabelRoom.h; `gap` pixels before a control beside it) its font condensed just
+// enough to fit; the others keep theirs. `controls` are a dialog's controls with their
+// widgets, all placed, in one parent.
 struct ControlWidget {
     ControlKind kind;
     QWidget* widget;
 };
-void FitLabels(const std::vector<ControlWidget>& controls);
+void FitLabels(const std::vector<ControlWidget>& controls, int gap);
 
 // Lays a template's controls out: each control's widget, made by `make`, takes the dialog
 // font and its template rectangle, in template order; then the labels are fitted.

@@ -25,13 +25,13 @@ TEST(LabelRoomTest, AControlOverlappingFurtherRightEndsTheRoomAndFramesHideNothi
         int right;
     };
     const Case cases[] = {
-        {1, 78},   // runs under the field: the room ends where the field begins
+        {1, 76},   // runs under the field: the room ends short of where the field begins
         {3, 83},   // the next row's field does not reach up into it
         {0, 357},  // a group box's title keeps its whole width
         {5, 350},  // nothing beside it
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VisibleRight(dialog, c.index), c.right) << c.index;
+        EXPECT_EQ(VisibleRight(dialog, c.index, 2), c.right) << c.index;
     }
 }
 

@@ -72,6 +72,9 @@ TEST(LabelFit, EveryLabelIsWholeAndEveryCharacterHasAGlyph) {
         }
         ASSERT_EQ(children.size(), tmpl->controls.size());
 
+        RECT gapRect{0, 0, imitation::kLabelGapUnits, 0};
+        ::MapDialogRect(dialog, &gapRect);
+        const int gap = gapRect.right;
         std::vector<imitation::PlacedControl> placed;
         for (size_t i = 0; i < children.size(); ++i) {
             RECT r{};
@@ -103,7 +106,7 @@ TEST(LabelFit, EveryLabelIsWholeAndEveryCharacterHasAGlyph) {
             ::SelectObject(dc, previous);
             ::ReleaseDC(control, dc);
             ::MapWindowPoints(control, dialog, reinterpret_cast<POINT*>(&area), 2);
-            const LONG right = std::min<LONG>(area.right, imitation::VisibleRight(placed, i));
+            const LONG right = std::min<LONG>(area.right, imitation::VisibleRight(placed, i, gap));
 
             ASSERT_GT(extent.cx, 0) << name;
             EXPECT_LE(extent.cx, right - area.left)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DialogLayout.h"
+#include "X11Desktop.h"
 #include "imitation/LabelRoom.h"
 
 namespace kestrio::x11 {
@@ -66,6 +67,7 @@ TEST(LabelFit, EveryLabelIsWholeAndEveryCharacterHasAGlyph) {
                 return label ? label : new QWidget(&client);
             });
 
+        const int gap = DialogUnitsToPixelsX(imitation::kLabelGapUnits, units.x);
         std::vector<imitation::PlacedControl> placed;
         for (const ControlWidget& control : controls) {
             const QRect r = control.widget->geometry();
@@ -81,7 +83,7 @@ TEST(LabelFit, EveryLabelIsWholeAndEveryCharacterHasAGlyph) {
             ASSERT_EQ(text.toStdU16String(), tmpl->controls[i].text);
             const QRect area = LabelTextRect(kind, widget).translated(widget->pos());
             const int right =
-                std::min(area.left() + area.width(), imitation::VisibleRight(placed, i));
+                std::min(area.left() + area.width(), imitation::VisibleRight(placed, i, gap));
             const double width = QFontMetricsF(widget->font()).horizontalAdvance(text);
             ASSERT_GT(width, 0.0);
             EXPECT_LE(std::ceil(width), right - area.left())
