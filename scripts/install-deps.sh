@@ -10,6 +10,10 @@ packages=(
   xvfb openbox trayer xdotool xclip x11-utils desktop-file-utils
   g++-mingw-w64-x86-64-posix wine wine64 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
   nsis librsvg2-bin icoutils
+  # Glyphs for the resource texts that Latin fonts lack ("キャンセル"): a Japanese gothic,
+  # found through fontconfig. Wine's own fonts give the Windows program's dialogs the
+  # Tahoma that "MS Shell Dlg" stands for.
+  fonts-vlgothic fonts-wine
 )
 case "${1:-}" in
   --build-only) packages=(cmake ninja-build g++ libgtest-dev) ;;

@@ -45,6 +45,8 @@ struct WindowRec {
     // procedure lets it through instead of delivering it again.
     bool defaultPending = false;
     UINT defaultMessage = 0;
+    // Condensed fonts given to labels too wide for their boxes (FitLabels).
+    std::vector<HFONT> labelFonts;
 };
 
 // A control whose messages go to a CWnd first (SubclassDlgItem).

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -72,9 +71,6 @@ struct WindowRec {
     QEventLoop* loop = nullptr;
     std::optional<int> endResult;
     QSize lastClientSize{-1, -1};
-    QFont font;
-    int baseX = 6;
-    int baseY = 13;
     std::string role;
     // The _NET_WM_STATE atoms the program asks for (above, skip task bar, skip pager).
     std::set<uint32_t> netStates;
