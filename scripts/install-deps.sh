@@ -10,6 +10,8 @@ packages=(
   xvfb openbox trayer xdotool xclip x11-utils desktop-file-utils
   g++-mingw-w64-x86-64-posix wine wine64 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
   nsis librsvg2-bin icoutils
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev libxkbcommon-dev
+  sway xwayland wl-clipboard grim jq dbus-daemon
 )
 case "${1:-}" in
   --build-only) packages=(cmake ninja-build g++ libgtest-dev) ;;

@@ -19,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,15 @@ class QWidget;
 namespace kestrio::x11 {
 
 class TopWidget;
+
+// A desktop's own global shortcuts, in place of key grabs on the X server.
+class HotKeyService {
+public:
+    virtual ~HotKeyService() = default;
+    // False when the keystroke cannot be had.
+    virtual bool Register(WindowHandle window, int id, uint32_t modifiers, uint32_t vk) = 0;
+    virtual bool Unregister(WindowHandle window, int id) = 0;
+};
 class ClientWidget;
 class TrayIcon;
 class X11Desktop;
@@ -126,6 +136,17 @@ public:
     void ProcessXEvents();
     // The program's main window (the first one run modally); kNoWindow before it exists.
     WindowHandle MainWindow() const { return mainWindow; }
+    CWnd* WndOf(WindowHandle handle) { return BoundWnd(handle); }
+
+    // A Wayland session's own services in place of the X server's (see platform/wayland):
+    // the clipboard calls go to `service`, which tells of a change by AnnounceClipboardChange.
+    void UseClipboard(ClipboardService& service);
+    void AnnounceClipboardChange();
+    // Hot keys are registered with `service` instead of grabbed, and fire through
+    // DeliverHotKey. Keys that the X server cannot see are down while `keyDown` says so.
+    void UseHotKeys(HotKeyService& service);
+    void DeliverHotKey(WindowHandle window, int id, uint32_t modifiers, uint32_t vk);
+    void SetKeyStateSource(std::function<bool(uint32_t vk)> keyDown);
 
     // ---- Platform ---------------------------------------------------------------------
     bool OpenClipboard(WindowHandle owner) override;
@@ -231,6 +252,8 @@ private:
     void HandleXEvent(const xcb_generic_event_t& event);
     // Runs the clipboard's stall watch while it reads an offer, and only then.
     void WatchClipboardRead();
+    // The X CLIPBOARD selection is the program's clipboard (not so beside data-control).
+    bool XSelectionIsClipboard() const;
     void ReadActiveWindow();
 
     // Windows.
@@ -270,6 +293,9 @@ private:
 
     std::unique_ptr<XConnection> x;
     std::unique_ptr<X11Clipboard> clipboard;
+    ClipboardService* clipboardService = nullptr;  // the X selection unless a session says
+    HotKeyService* hotKeys = nullptr;              // key grabs unless a session says
+    std::function<bool(uint32_t vk)> keyDownElsewhere;
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<QObject> bridge;
     std::unique_ptr<TrayIcon> tray;

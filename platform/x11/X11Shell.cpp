@@ -26,12 +26,12 @@ QString ToQString(const std::u16string& text) {
 // ---- Clipboard ---------------------------------------------------------------------------------
 
 bool X11Desktop::OpenClipboard(WindowHandle owner) {
-    if (clipboard->IsOpen()) {
+    if (clipboardService->IsOpen()) {
         return owner == clipboardOwner;  // the same window may open it again
     }
     // A window that opens the clipboard reads it: it gets the last announced contents at
     // once. Opening with no window is for writing.
-    if (!clipboard->Open(owner != kNoWindow)) {
+    if (!clipboardService->Open(owner != kNoWindow)) {
         return false;
     }
     clipboardOwner = owner;
@@ -39,44 +39,44 @@ bool X11Desktop::OpenClipboard(WindowHandle owner) {
 }
 
 bool X11Desktop::CloseClipboard() {
-    const bool wasOpen = clipboard->IsOpen();
-    clipboard->Close();
+    const bool wasOpen = clipboardService->IsOpen();
+    clipboardService->Close();
     clipboardOwner = kNoWindow;
     return wasOpen;
 }
 
 bool X11Desktop::EmptyClipboard() {
-    return clipboard->Empty();
+    return clipboardService->Empty();
 }
 
 bool X11Desktop::IsClipboardFormatAvailable(uint32_t format) {
-    return clipboard->IsFormatAvailable(format);
+    return clipboardService->IsFormatAvailable(format);
 }
 
 ClipboardHandle X11Desktop::GetClipboardData(uint32_t format) {
-    return clipboard->GetData(format);
+    return clipboardService->GetData(format);
 }
 
 const char* X11Desktop::GlobalLock(ClipboardHandle handle) {
-    return clipboard->Lock(handle);
+    return clipboardService->Lock(handle);
 }
 
 void X11Desktop::GlobalUnlock(ClipboardHandle) {}
 
 uint32_t X11Desktop::DragQueryFileCount(ClipboardHandle drop) {
-    return clipboard->FileCount(drop);
+    return clipboardService->FileCount(drop);
 }
 
 std::u16string X11Desktop::DragQueryFile(ClipboardHandle drop, uint32_t index, uint32_t capacity) {
-    return clipboard->FileName(drop, index, capacity);
+    return clipboardService->FileName(drop, index, capacity);
 }
 
 uint32_t X11Desktop::EnumClipboardFormats(uint32_t format) {
-    return clipboard->NextFormat(format);
+    return clipboardService->NextFormat(format);
 }
 
 bool X11Desktop::SetClipboardData(uint32_t format, std::string block) {
-    return clipboard->SetData(format, std::move(block));
+    return clipboardService->SetData(format, std::move(block));
 }
 
 WindowHandle X11Desktop::SetClipboardViewer(WindowHandle window) {
@@ -91,11 +91,28 @@ WindowHandle X11Desktop::SetClipboardViewer(WindowHandle window) {
     return kNoWindow;
 }
 
+void X11Desktop::UseClipboard(ClipboardService& service) {
+    clipboardService = &service;
+    WatchClipboardRead();
+}
+
+bool X11Desktop::XSelectionIsClipboard() const {
+    return clipboardService == clipboard.get();
+}
+
+void X11Desktop::AnnounceClipboardChange() {
+    if (viewer != kNoWindow) {
+        Deliver(viewer, Msg::DrawClipboard, 0, 0);
+    }
+}
+
 void X11Desktop::WatchClipboardRead() {
     if (!clipboardWatch) {
         return;
     }
-    if (clipboard->Reading() && !clipboardWatch->isActive()) {
+    if (!XSelectionIsClipboard()) {
+        clipboardWatch->stop();
+    } else if (clipboard->Reading() && !clipboardWatch->isActive()) {
         clipboardWatch->start();
     } else if (!clipboard->Reading() && clipboardWatch->isActive()) {
         clipboardWatch->stop();

@@ -19,6 +19,9 @@
 #ifdef KESTRIO_HAVE_POSIX
 #include "AtomicFile.h"
 #endif
+#ifdef KESTRIO_HAVE_WAYLAND
+#include "WaylandSession.h"
+#endif
 
 namespace {
 
@@ -54,6 +57,17 @@ bool DisplayReachable() {
 int main(int argc, char** argv) {
     if (!DisplayReachable()) {
         const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland) {
+            // Its windows, dialogs and menus are X11 windows, shown through XWayland.
+            std::fprintf(stderr,
+                         "kestrio: this Wayland session has no XWayland (%s%s). Kestrio's "
+                         "windows need it: enable XWayland in the compositor (sway: "
+                         "'xwayland enable').\n",
+                         display ? "cannot open the X display " : "DISPLAY is not set",
+                         display ? display : "");
+            return 1;
+        }
         std::fprintf(stderr,
                      "kestrio: cannot open the X display%s%s. Kestrio needs an X11 desktop; "
                      "'make demo' runs it on a private one.\n",
@@ -94,6 +108,12 @@ int main(int argc, char** argv) {
 #ifdef KESTRIO_HAVE_POSIX
     // Saves cut short (the process killed, the power gone) leave their temporaries behind.
     kestrio::posix::RemoveStaleTemporaries(kestrio::kDataFileName);
+#endif
+
+#ifdef KESTRIO_HAVE_WAYLAND
+    // In a Wayland session: what XWayland cannot see, from the compositor itself.
+    std::unique_ptr<kestrio::wayland::WaylandSession> wayland =
+        kestrio::wayland::WaylandSession::Start(*desktop);
 #endif
 
     runningDesktop = desktop.get();
