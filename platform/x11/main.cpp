@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "X11Desktop.h"
 #include "app/KestrioDlg.h"
@@ -20,6 +21,7 @@
 #include "AtomicFile.h"
 #endif
 #ifdef KESTRIO_HAVE_WAYLAND
+#include "HotKeySocket.h"
 #include "WaylandSession.h"
 #endif
 
@@ -55,6 +57,19 @@ bool DisplayReachable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KESTRIO_HAVE_WAYLAND
+    // `kestrio --hotkey NAME`, bound to a key in a desktop's own settings: fires the hot key
+    // in the Kestrio that runs in this session.
+    if (argc >= 2 && std::string_view(argv[1]) == "--hotkey") {
+        if (argc != 3) {
+            std::fprintf(stderr,
+                         "usage: kestrio --hotkey prior-idx|next-idx|prior-grp|next-grp|"
+                         "menu|toggle-focus\n");
+            return 2;
+        }
+        return kestrio::wayland::SendHotKey(argv[2]);
+    }
+#endif
     if (!DisplayReachable()) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -8,8 +8,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xsession.sh"
 WS_USER_ID=${WS_USER_ID:-65534}
 WS_GROUP_ID=${WS_GROUP_ID:-65534}
 
-# Runs a command as the session's user, in the session.
-ws_as() {
+# Fills WS_CMD with the command prefix that runs a program as the session's user, in the
+# session: "${WS_CMD[@]}" prog args (it can be exec'd, the program keeping the pid).
+ws_command() {
     # Only what the session has so far: sway takes an empty SWAYSOCK for its socket's name.
     local vars=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$WS_HOME" LANG=C.UTF-8
         XDG_RUNTIME_DIR="$WS_RUNTIME" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway)
@@ -17,8 +18,14 @@ ws_as() {
     [ -n "$WS_SWAYSOCK" ] && vars+=(SWAYSOCK="$WS_SWAYSOCK")
     [ -n "$WS_X_DISPLAY" ] && vars+=(DISPLAY="$WS_X_DISPLAY")
     [ -n "$WS_BUS" ] && vars+=(DBUS_SESSION_BUS_ADDRESS="$WS_BUS")
-    setpriv --reuid="$WS_USER_ID" --regid="$WS_GROUP_ID" --clear-groups \
-        env -i "${vars[@]}" ${WS_EXTRA_ENV[@]+"${WS_EXTRA_ENV[@]}"} "$@"
+    WS_CMD=(setpriv --reuid="$WS_USER_ID" --regid="$WS_GROUP_ID" --clear-groups
+        env -i "${vars[@]}" ${WS_EXTRA_ENV[@]+"${WS_EXTRA_ENV[@]}"})
+}
+
+# Runs a command as the session's user, in the session.
+ws_as() {
+    ws_command
+    "${WS_CMD[@]}" "$@"
 }
 
 ws_msg() { ws_as swaymsg "$@"; }
@@ -62,6 +69,33 @@ CONFIG
     xs_wait_for 10 test -s "$WS_RUNTIME/x-display" || { echo "no XWayland display" >&2; return 1; }
     WS_X_DISPLAY=$(cat "$WS_RUNTIME/x-display")
     xs_wait_for 15 ws_as xdpyinfo || { echo "XWayland did not start" >&2; return 1; }
+    # The test's own X tools (xdotool, xprop, xclip) run as root.
+    ws_as xhost +si:localuser:root >/dev/null
+    export DISPLAY=$WS_X_DISPLAY
+    ws_command
+}
+
+# A program of the session's user fed from a pipe: ws_fed NAME prog args. Lines go in with
+# ws_feed NAME LINE; what it prints is in $XS_DIR/NAME.out. Sets XS_LAST to its pid.
+ws_fed() {
+    local name=$1
+    shift
+    mkfifo -m 666 "$XS_DIR/$name.in"
+    # Held open for writing, so the program never reads an end of input.
+    eval "exec {WS_FD_$name}<>\"$XS_DIR/$name.in\""
+    ws_command
+    "${WS_CMD[@]}" "$@" <"$XS_DIR/$name.in" >"$XS_DIR/$name.out" 2>>"$XS_DIR/$name.log" &
+    XS_LAST=$!
+    XS_PIDS+=("$XS_LAST")
+}
+ws_feed() { echo "$2" >"$XS_DIR/$1.in"; }
+
+# The virtual keyboard and pointer (kestrio_wl_input): ws_input LINE waits for its "ok".
+ws_input() {
+    local before
+    before=$(grep -c '^ok' "$XS_DIR/input.out")
+    ws_feed input "$1"
+    xs_wait_for 5 sh -c "[ \$(grep -c '^ok' '$XS_DIR/input.out') -gt $before ]"
 }
 
 # The focused window's app_id (native) or X11 class, as sway sees it.

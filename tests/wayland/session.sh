@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Kestrio in a Wayland session (headless sway with XWayland), a native Wayland program in
+# front, keys through the compositor: captures, the hot keys and the chord, write-back to
+# Wayland and X programs, owners that leave, file lists and secrets, `kestrio --hotkey`, a
+# second instance, the save on SIGTERM.
+here=$(dirname "$0")
+source "$here/../e2e/lib.sh"
+source "$here/sway_session.sh"
+WS_SWAY_CONFIG="bar {
+    status_command while sleep 3600; do :; done
+    tray_output *
+}"
+ws_start || exit 1
+set +e
+
+: "${KESTRIO_WL_PROBE:?}" "${KESTRIO_WL_INPUT:?}" "${KESTRIO_WL_OWNER:?}"
+wl_paste() { ws_as timeout 5 wl-paste --no-newline 2>/dev/null; }
+wl_paste_is() { [ "$(wl_paste)" == "$1" ]; }
+focused_is() { [ "$(ws_focused)" = "$1" ]; }
+probe_says() { grep -qx "$1" "$XS_DIR/probe.out"; }
+
+ws_fed probe "$KESTRIO_WL_PROBE" 0xFF2060A0
+ws_fed input "$KESTRIO_WL_INPUT"
+xs_wait_for 10 grep -q ready "$XS_DIR/input.out" || { fail "no virtual keyboard"; finish; }
+check_soon "the native program has the focus" focused_is kestrio-probe
+
+dir=$(new_folder app)
+cat >"$dir/Kestrio.dat" <<'DATA'
+left:300, top:200, right:700, bottom:280
+hotKey:A26, A28, A25, A27, B4D, B46
+textNum:32, 3, 3, 3
+1:0:red zero
+2:0:green zero
+DATA
+chown -R "$WS_USER_ID:$WS_GROUP_ID" "$dir"
+KESTRIO_AS=("${WS_CMD[@]}")
+start_kestrio "$dir" || finish
+first=$KESTRIO_PID
+ws_msg '[app_id=kestrio-probe] focus' >/dev/null
+check_soon "the native program has the focus again" focused_is kestrio-probe
+
+# ---- Captures while the native program has the focus ----------------------------------------
+text1=$'Grüße, 世界 ✓\r\nzweite Zeile'
+ws_as wl-copy "$text1"
+check_soon "a text copied with wl-copy is filed as entry 1" balloon_names "01 \["
+ws_feed probe "copy copied in the native program"
+ws_input "chord Control_L+c"
+check_soon "a text the focused program copies is filed as entry 2" balloon_names "02 \["
+
+# ---- The hot keys, through the compositor -------------------------------------------------
+step() {
+    local keys=$1 want=$2
+    ws_input "chord $keys"
+    if xs_wait_for 5 wl_paste_is "$want"; then
+        echo "ok: $keys puts \"$want\" on the clipboard"
+    else
+        fail "$keys: wanted \"$want\", wl-paste reads \"$(wl_paste)\""
+    fi
+}
+step Control_L+Up "$text1"
+step Control_L+Down "copied in the native program"
+step Control_L+Right "red zero"
+step Control_L+Right "green zero"
+step Control_L+Left "red zero"
+step Control_L+Left "copied in the native program"
+check_eq "the native program kept the focus" kestrio-probe "$(ws_focused)"
+check_eq "no key of the hot keys reached the native program" "" \
+    "$(grep -E '^key (103|108|105|106) ' "$XS_DIR/probe.out")"
+
+# The command line fires them as well.
+ws_as "$KESTRIO" --hotkey prior-idx
+check_eq "kestrio --hotkey prior-idx succeeds" 0 $?
+check_soon "kestrio --hotkey prior-idx steps back" wl_paste_is "$text1"
+ws_as "$KESTRIO" --hotkey no-such-key 2>/dev/null
+check_eq "an unknown hot key name is refused" 2 $?
+
+# An X program pastes the same bytes (sway hands the selection to X programs in front).
+xmessage -name other -geometry 200x50+20+20 "an X program" &
+XS_PIDS+=($!)
+check_soon "the X program has the focus" focused_is Xmessage
+check_soon "an XWayland program pastes the exact text" sh -c "[ \"\$(timeout 5 xclip -selection clipboard -o)\" = '$text1' ]"
+ws_msg '[app_id=kestrio-probe] focus' >/dev/null
+
+# ---- The chord: the list shows while it is held and goes when it is released --------------
+list_shown() { xdotool search --onlyvisible --classname kestrio-list >/dev/null 2>&1; }
+before_keys=$(grep -c '^key ' "$XS_DIR/probe.out")
+ws_input "down Control_L"
+ws_input "tap Up"
+check_soon "the list window shows while Ctrl is held" list_shown
+sleep 0.3
+check_eq "the list window stays while Ctrl is held" 0 "$(list_shown; echo $?)"
+ws_input "up Control_L"
+check_soon "the list window goes when Ctrl is released" sh -c "! xdotool search --onlyvisible --classname kestrio-list"
+check_soon "the focus is back in the native program" focused_is kestrio-probe
+check_eq "the native program got no key of the chord" 0 \
+    "$(tail -n +$((before_keys + 1)) <(grep '^key ' "$XS_DIR/probe.out") | grep -c ' 103 ')"
+
+# ---- Owners that leave, file lists, secrets ---------------------------------------------------
+ws_as "$KESTRIO_WL_OWNER" text "its owner leaves" >/dev/null &
+owner=$!
+check_soon "the owner's text is filed" balloon_names "03 \["
+kill "$owner"
+wait "$owner" 2>/dev/null
+sleep 0.5
+check_soon "the text still pastes after its owner left" wl_paste_is "its owner leaves"
+
+ws_as "$KESTRIO_WL_OWNER" files $'file:///tmp/one\r\nfile:///tmp/two\r\n' >/dev/null &
+XS_PIDS+=($!)
+check_soon "a file list is shown as files, not filed" balloon_names "CLIPBOARD is FILE"
+ws_as "$KESTRIO_WL_OWNER" secret "hunter2" >/dev/null &
+XS_PIDS+=($!)
+sleep 1
+ws_as "$KESTRIO" --hotkey prior-idx
+check_soon "the history holds neither the files nor the secret" wl_paste_is "its owner leaves"
+
+# ---- A second instance gets every hot key refused --------------------------------------------
+dir2=$(new_folder second)
+chown "$WS_USER_ID:$WS_GROUP_ID" "$dir2"
+(cd "$dir2" && exec "${WS_CMD[@]}" "$KESTRIO" 2>>"$dir2/kestrio.log") &
+second=$!
+XS_PIDS+=("$second")
+messages=()
+for i in 1 2 3 4 5 6; do
+    xs_wait_for 10 sh -c "xdotool search --all --onlyvisible --pid $second --classname kestrio-message" || break
+    box=$(xdotool search --all --onlyvisible --pid "$second" --classname kestrio-message | head -n1)
+    messages+=("$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')")
+    ws_input "tap Return"
+    xs_wait_for 5 sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
+done
+expected=("FAIL: RegisterHotKey(): history prior" "FAIL: RegisterHotKey(): history next"
+    "FAIL: RegisterHotKey(): template prior" "FAIL: RegisterHotKey(): template next"
+    "FAIL: RegisterHotKey(): menu" "FAIL: RegisterHotKey(): get focus")
+check_eq "the second instance reports every hot key the first one holds" \
+    "$(printf '%s\n' "${expected[@]}")" "$(printf '%s\n' "${messages[@]}")"
+stop_kestrio "$second"
+ws_msg '[app_id=kestrio-probe] focus' >/dev/null
+step Control_L+Up "copied in the native program"
+
+# ---- The save on SIGTERM, and the command with nobody to answer -------------------------------
+stop_kestrio "$first"
+check_eq "Kestrio ends on SIGTERM" 0 "$STOP_STATUS"
+check_soon "the data file is written on the way out" grep -q '^List:' "$dir/Kestrio.dat"
+ws_as "$KESTRIO" --hotkey prior-idx 2>"$XS_DIR/nobody.err"
+check_eq "kestrio --hotkey without a Kestrio fails" 1 $?
+check_soon "and says so" grep -q "no Kestrio is running" "$XS_DIR/nobody.err"
+finish
