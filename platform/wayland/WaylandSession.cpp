@@ -5,6 +5,7 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
+#include "LayerWindows.h"
 #include "SessionHotKeys.h"
 #include "SwayIpc.h"
 #include "WaylandClipboard.h"
@@ -20,6 +21,7 @@ struct WaylandSession::Parts {
     std::unique_ptr<ChordWatch> chord;
     std::unique_ptr<HotKeySocket> socket;
     std::unique_ptr<SessionHotKeys> hotKeys;
+    std::unique_ptr<LayerWindows> windows;
 };
 
 std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) {
@@ -69,6 +71,12 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
                 raw->hotKeys->OnSwayBinding(command);
             };
         }
+    }
+
+    // The windows: where the compositor draws surfaces of the program's own above the others.
+    if (LayerWindows::Available(wl)) {
+        parts->windows = std::make_unique<LayerWindows>(desktop, wl, parts->sway.get());
+        desktop.UsePresenter(*parts->windows);
     }
     return std::unique_ptr<WaylandSession>(new WaylandSession(std::move(parts)));
 }

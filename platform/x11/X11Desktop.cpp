@@ -518,6 +518,9 @@ WindowHandle X11Desktop::GetFocus() {
 }
 
 bool X11Desktop::SetForegroundWindow(WindowHandle window) {
+    if (presenter && presenter->Activate(window)) {
+        return true;
+    }
     xcb_window_t target = 0;
     if (WindowRec* rec = FindWindow(window)) {
         if (!rec->top->isVisible()) {
@@ -830,6 +833,19 @@ void X11Desktop::DeliverHotKey(WindowHandle window, int id, uint32_t modifiers, 
     Deliver(window, Msg::HotKey, static_cast<uintptr_t>(id),
             static_cast<intptr_t>(
                 MakeLong(static_cast<uint16_t>(modifiers), static_cast<uint16_t>(vk))));
+}
+
+void X11Desktop::UsePresenter(WindowPresenter& service) {
+    presenter = &service;
+}
+
+std::optional<TopView> X11Desktop::ViewOf(WindowHandle window) const {
+    WindowRec* rec = FindWindow(window);
+    if (!rec || !rec->top) {
+        return std::nullopt;
+    }
+    return TopView{rec->top, rec->exStyle, rec->alpha, rec->role,
+                   (rec->tmpl->style & Style::Caption) == Style::Caption};
 }
 
 void X11Desktop::SetKeyStateSource(std::function<bool(uint32_t vk)> keyDown) {

@@ -44,6 +44,27 @@ namespace kestrio::x11 {
 
 class TopWidget;
 
+// A session's own way to show the program's frameless windows, where the X server's
+// cannot give what they need (see platform/wayland).
+class WindowPresenter {
+public:
+    virtual ~WindowPresenter() = default;
+    // The window's styles, opacity, rectangle or visibility changed.
+    virtual void Changed(WindowHandle window) = 0;
+    // The program asks for the window in the foreground; true when the presenter sees to it.
+    virtual bool Activate(WindowHandle window) = 0;
+    virtual void Destroyed(WindowHandle window) = 0;
+};
+
+// What a presenter reads of one of the program's top-level windows.
+struct TopView {
+    QWidget* top = nullptr;
+    uint32_t exStyle = 0;
+    std::optional<uint8_t> alpha;
+    std::string role;  // "main", "list", ...
+    bool framed = false;
+};
+
 // A desktop's own global shortcuts, in place of key grabs on the X server.
 class HotKeyService {
 public:
@@ -147,6 +168,8 @@ public:
     void UseHotKeys(HotKeyService& service);
     void DeliverHotKey(WindowHandle window, int id, uint32_t modifiers, uint32_t vk);
     void SetKeyStateSource(std::function<bool(uint32_t vk)> keyDown);
+    void UsePresenter(WindowPresenter& presenter);
+    std::optional<TopView> ViewOf(WindowHandle window) const;
 
     // ---- Platform ---------------------------------------------------------------------
     bool OpenClipboard(WindowHandle owner) override;
@@ -295,6 +318,7 @@ private:
     std::unique_ptr<X11Clipboard> clipboard;
     ClipboardService* clipboardService = nullptr;  // the X selection unless a session says
     HotKeyService* hotKeys = nullptr;              // key grabs unless a session says
+    WindowPresenter* presenter = nullptr;          // X windows as they are unless one says
     std::function<bool(uint32_t vk)> keyDownElsewhere;
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<QObject> bridge;

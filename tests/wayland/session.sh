@@ -47,6 +47,43 @@ ws_feed probe "copy copied in the native program"
 ws_input "chord Control_L+c"
 check_soon "a text the focused program copies is filed as entry 2" balloon_names "02 \["
 
+# ---- The window: at the data file's rectangle, translucent, letting clicks through ----------
+# The colour of the screen's pixel $1,$2 as "R G B", from a screenshot taken with grim.
+shot() { ws_as grim -t ppm "$WS_HOME/shot.ppm" && cp "$WS_HOME/shot.ppm" "$XS_DIR/shot.ppm"; }
+pixel() {
+    local header
+    header=$(head -3 "$XS_DIR/shot.ppm" | wc -c)
+    od -An -tu1 -j $((header + ($2 * 1024 + $1) * 3)) -N3 "$XS_DIR/shot.ppm" | xargs
+}
+probe_colour="32 96 160"
+# Each channel strictly between the native program's and white: white, seen through.
+blended() {
+    local -a got=($(pixel "$1" "$2")) under=($probe_colour)
+    for i in 0 1 2; do
+        ((got[i] > under[i] && got[i] < 255)) || return 1
+    done
+}
+shot
+check_eq "left of the window the native program shows" "$probe_colour" "$(pixel 299 240)"
+check_eq "right of the window the native program shows" "$probe_colour" "$(pixel 700 240)"
+check_eq "above the window the native program shows" "$probe_colour" "$(pixel 500 199)"
+covered() { [ "$(pixel "$1" "$2")" != "$probe_colour" ]; }
+if covered 300 240 && covered 699 240 && covered 500 200 && covered 500 279; then
+    echo "ok: the window covers 300,200 to 700,280"
+else
+    fail "the window is not at the data file's rectangle"
+fi
+# Its text box is white: seen through, it takes some of the colour below.
+if blended 500 240; then
+    echo "ok: the window is translucent over the native program"
+else
+    fail "the window is not see-through: $(pixel 500 240)"
+fi
+ws_input "move 500 240"
+ws_input click
+check_soon "a click on the window reaches the native program below" probe_says "button 500 240 1"
+check_eq "the native program kept the focus after the click" kestrio-probe "$(ws_focused)"
+
 # ---- The hot keys, through the compositor -------------------------------------------------
 step() {
     local keys=$1 want=$2
@@ -82,7 +119,9 @@ check_soon "an XWayland program pastes the exact text" sh -c "[ \"\$(timeout 5 x
 ws_msg '[app_id=kestrio-probe] focus' >/dev/null
 
 # ---- The chord: the list shows while it is held and goes when it is released --------------
-list_shown() { xdotool search --onlyvisible --classname kestrio-list >/dev/null 2>&1; }
+# The list window stands below the main window (more room there): 280 to 380.
+list_shown() { shot && blended 500 330; }
+list_gone() { shot && [ "$(pixel 500 330)" = "$probe_colour" ]; }
 before_keys=$(grep -c '^key ' "$XS_DIR/probe.out")
 ws_input "down Control_L"
 ws_input "tap Up"
@@ -90,7 +129,7 @@ check_soon "the list window shows while Ctrl is held" list_shown
 sleep 0.3
 check_eq "the list window stays while Ctrl is held" 0 "$(list_shown; echo $?)"
 ws_input "up Control_L"
-check_soon "the list window goes when Ctrl is released" sh -c "! xdotool search --onlyvisible --classname kestrio-list"
+check_soon "the list window goes when Ctrl is released" list_gone
 check_soon "the focus is back in the native program" focused_is kestrio-probe
 check_eq "the native program got no key of the chord" 0 \
     "$(tail -n +$((before_keys + 1)) <(grep '^key ' "$XS_DIR/probe.out") | grep -c ' 103 ')"
