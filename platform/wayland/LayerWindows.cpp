@@ -141,11 +141,15 @@ void LayerWindows::Update(Mirror& mirror) {
     // Letting clicks through: the picture. Asked into the foreground: the X window. In
     // between (the chord held, the window taking clicks again) it stays as it is, so that
     // the X window never comes up uninvited and takes the focus.
-    if (view->exStyle & ExStyle::Transparent) {
-        mirror.wantsFocus = false;
-        mirror.mirrored = true;
-    } else if (mirror.wantsFocus) {
+    const bool transparent = view->exStyle & ExStyle::Transparent;
+    if (transparent && !mirror.transparent) {
+        mirror.wantsFocus = false;  // it has let the focus go
+    }
+    mirror.transparent = transparent;
+    if (mirror.wantsFocus) {
         mirror.mirrored = false;
+    } else if (transparent) {
+        mirror.mirrored = true;
     }
     const bool shown = view->top->isVisible();
     // The rectangle the program keeps. While the window manager has the X window it may

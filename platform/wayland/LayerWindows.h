@@ -50,12 +50,13 @@ private:
         wl_surface* surface = nullptr;
         zwlr_layer_surface_v1* layer = nullptr;
         bool configured = false;
-        QRect placed;             // the surface's rectangle as last asked for
-        bool xHidden = false;     // its X window was taken off the screen
-        bool wantsFocus = false;  // the program asked for it in the foreground
-        bool mirrored = false;    // shown as the picture
-        bool managed = false;     // its X window is the window manager's, on the screen
-        QRect asked;              // the rectangle the program keeps it at
+        QRect placed;              // the surface's rectangle as last asked for
+        bool xHidden = false;      // its X window was taken off the screen
+        bool wantsFocus = false;   // the program asked for it in the foreground
+        bool mirrored = false;     // shown as the picture
+        bool transparent = false;  // lets clicks through, as last seen
+        bool managed = false;      // its X window is the window manager's, on the screen
+        QRect asked;               // the rectangle the program keeps it at
         bool dirty = true;
     };
     Mirror* Find(WindowHandle window);

@@ -73,6 +73,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
         }
     }
 
+    // The tray: a StatusNotifierItem host may show only the menu the item exports.
+    desktop.ExportTrayMenu();
+
     // The windows: where the compositor draws surfaces of the program's own above the others.
     if (LayerWindows::Available(wl)) {
         parts->windows = std::make_unique<LayerWindows>(desktop, wl, parts->sway.get());

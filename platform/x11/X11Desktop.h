@@ -36,6 +36,7 @@
 #include "shell/Wnd.h"
 
 class QEventLoop;
+class QMenu;
 class QMessageBox;
 class QTimer;
 class QWidget;
@@ -169,6 +170,9 @@ public:
     void DeliverHotKey(WindowHandle window, int id, uint32_t modifiers, uint32_t vk);
     void SetKeyStateSource(std::function<bool(uint32_t vk)> keyDown);
     void UsePresenter(WindowPresenter& presenter);
+    // The tray icon offers the popup menu's entries itself (a StatusNotifierItem's exported
+    // menu), kept in step with the history and the groups, for trays that show only that.
+    void ExportTrayMenu();
     std::optional<TopView> ViewOf(WindowHandle window) const;
 
     // ---- Platform ---------------------------------------------------------------------
@@ -333,6 +337,12 @@ private:
     bool displayGone = false;
     std::vector<QPointer<QMessageBox>> messageBoxes;
     int menusOpen = 0;
+    // The tray's own copy of the popup menu, and the menu the program is asked for.
+    std::unique_ptr<QMenu> trayMenu;
+    bool takingMenu = false;
+    std::optional<Menu> takenMenu;
+    std::string trayMenuKey;  // what the tray's copy shows
+    void RefreshTrayMenu();
 
     struct NativeContext {
         WindowHandle handle;

@@ -83,6 +83,7 @@ ws_input "move 500 240"
 ws_input click
 check_soon "a click on the window reaches the native program below" probe_says "button 500 240 1"
 check_eq "the native program kept the focus after the click" kestrio-probe "$(ws_focused)"
+ws_input "move 20 700"  # the pointer out of the pictures to come
 
 # ---- The hot keys, through the compositor -------------------------------------------------
 step() {
@@ -152,6 +153,33 @@ sleep 1
 ws_as "$KESTRIO" --hotkey prior-idx
 check_soon "the history holds neither the files nor the secret" wl_paste_is "its owner leaves"
 
+# ---- The tray: the item's exported menu is the popup menu, and a choice does what it does ----
+item=$(ws_as gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+    RegisteredStatusNotifierItems | grep -o "'[^']*'" | head -n1 | tr -d "'")
+service=${item%%/*}
+menu=$(ws_as gdbus call --session -d "$service" -o "/${item#*/}" -m org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierItem Menu 2>/dev/null | grep -o "'/[^']*'" | tr -d "'")
+layout() { ws_as gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '["label"]'; }
+check_soon "the tray item exports a menu" sh -c "[ -n '$menu' ]"
+layout >"$XS_DIR/menu.txt"
+for label in "'Settings'" "'Exit'" "'red'" "'02 \[[0-9:]*\] copied in the native program'" "'03 \[[0-9:]*\] its owner leaves'"; do
+    if grep -q "'label': <$label>" "$XS_DIR/menu.txt"; then
+        echo "ok: the exported menu holds $label"
+    else
+        fail "the exported menu lacks $label"
+    fi
+done
+entry=$(grep -oP "\(\d+, \{[^}]*'label': <'02 \[" "$XS_DIR/menu.txt" | grep -oP '^\(\d+' | tr -d '(')
+ws_as gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
+    "${entry:-0}" clicked '<0>' 0 >/dev/null
+# As from the popup menu, the window comes forward with the entry; the entry goes on the
+# clipboard when the focus leaves it.
+check_soon "choosing an entry in the exported menu brings the window forward" focused_is Kestrio
+ws_msg '[app_id=kestrio-probe] focus' >/dev/null
+check_soon "the chosen entry is on the clipboard once the focus has left the window" \
+    wl_paste_is "copied in the native program"
+
 # ---- A second instance gets every hot key refused --------------------------------------------
 dir2=$(new_folder second)
 chown "$WS_USER_ID:$WS_GROUP_ID" "$dir2"
@@ -173,7 +201,19 @@ check_eq "the second instance reports every hot key the first one holds" \
     "$(printf '%s\n' "${expected[@]}")" "$(printf '%s\n' "${messages[@]}")"
 stop_kestrio "$second"
 ws_msg '[app_id=kestrio-probe] focus' >/dev/null
-step Control_L+Up "copied in the native program"
+step Control_L+Up "$text1"
+
+# ---- The focus mode: the window comes forward for the keyboard, and goes back ---------------
+ws_input "chord Control_L+Shift_L+f"
+check_soon "the toggle-focus hot key gives the window the focus" focused_is Kestrio
+shot
+check_eq "in the focus mode the window stands at its rectangle, opaque" "255 255 255" "$(pixel 500 240)"
+ws_input "tap k"
+ws_msg '[app_id=kestrio-probe] focus' >/dev/null
+check_soon "what was typed in the window goes on the clipboard when the focus leaves" \
+    wl_paste_is "k$text1"
+see_through() { shot && blended 500 240; }
+check_soon "the window is see-through again" see_through
 
 # ---- The save on SIGTERM, and the command with nobody to answer -------------------------------
 stop_kestrio "$first"
