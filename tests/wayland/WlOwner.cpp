@@ -8,6 +8,11 @@
 //   kestrio_wl_owner hang            a text that never comes: the pipe is never closed
 //   kestrio_wl_owner endless         a text without end
 //   kestrio_wl_owner midway TEXT     half of TEXT, then the owner dies
+//   kestrio_wl_owner offer ANSWER TYPE DATA [TYPE DATA ...]
+//                                    the types given, each answered with its data: whole,
+//                                    slowly (16 KiB every 20 ms), never, or halfway (half,
+//                                    then nothing more and the pipe left open); a DATA of
+//                                    "@FILE" is that file's bytes
 //
 // Prints "ready" once the selection is set and ends when another selection replaces it,
 // or on SIGTERM.
@@ -16,10 +21,13 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,13 +37,20 @@ namespace {
 
 struct Owner {
     std::string mode;
+    std::string answer = "whole";
     std::string text;
+    std::vector<std::string> data;  // of each type, for "offer"
     std::vector<std::string> types;
     wl_seat* seat = nullptr;
     zwlr_data_control_manager_v1* manager = nullptr;
     bool cancelled = false;
     std::vector<int> held;     // pipes a hanging owner keeps open
     std::vector<int> endless;  // pipes an endless owner writes into
+    struct Slow {
+        int fd;
+        std::string rest;
+    };
+    std::vector<Slow> slow;  // pipes a slow owner feeds piece by piece
 };
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
@@ -72,6 +87,26 @@ void Send(void* data, zwlr_data_control_source_v1*, const char* mime, int32_t fd
     if (owner->mode == "endless") {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         owner->endless.push_back(fd);
+        return;
+    }
+    if (owner->mode == "offer") {
+        std::string bytes;
+        for (size_t i = 0; i < owner->types.size(); ++i) {
+            if (owner->types[i] == type) {
+                bytes = owner->data[i];
+            }
+        }
+        if (owner->answer == "never") {
+            owner->held.push_back(fd);
+        } else if (owner->answer == "halfway") {
+            WriteAll(fd, bytes.substr(0, bytes.size() / 2));
+            owner->held.push_back(fd);
+        } else if (owner->answer == "slowly") {
+            owner->slow.push_back({fd, bytes});
+        } else {
+            WriteAll(fd, bytes);
+            close(fd);
+        }
         return;
     }
     if (owner->mode == "midway") {
@@ -119,6 +154,18 @@ int main(int argc, char** argv) {
         }
     } else if (owner.mode == "hang" || owner.mode == "endless") {
         owner.text = "never whole";
+    } else if (owner.mode == "offer") {
+        owner.answer = owner.text;
+        owner.types.clear();
+        for (int i = 3; i + 1 < argc; i += 2) {
+            owner.types.emplace_back(argv[i]);
+            std::string data = argv[i + 1];
+            if (data.rfind('@', 0) == 0) {
+                std::ifstream file(data.substr(1), std::ios::binary);
+                data.assign(std::istreambuf_iterator<char>(file), {});
+            }
+            owner.data.push_back(std::move(data));
+        }
     }
 
     wl_display* display = wl_display_connect(nullptr);
@@ -155,8 +202,19 @@ int main(int argc, char** argv) {
         for (const int fd : owner.endless) {
             fds.push_back({fd, POLLOUT, 0});
         }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (poll(fds.data(), fds.size(), owner.slow.empty() ? -1 : 20) < 0) {
             continue;
+        }
+        for (auto it = owner.slow.begin(); it != owner.slow.end();) {
+            const size_t piece = std::min<size_t>(it->rest.size(), 16 * 1024);
+            WriteAll(it->fd, it->rest.substr(0, piece));
+            it->rest.erase(0, piece);
+            if (it->rest.empty()) {
+                close(it->fd);
+                it = owner.slow.erase(it);
+            } else {
+                ++it;
+            }
         }
         if (fds[0].revents & POLLIN) {
             if (wl_display_dispatch(display) < 0) {
