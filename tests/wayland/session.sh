@@ -14,6 +14,11 @@ ws_start || exit 1
 set +e
 
 : "${KESTRIO_WL_PROBE:?}" "${KESTRIO_WL_INPUT:?}" "${KESTRIO_WL_OWNER:?}"
+# Run as the session's user, from copies it can reach.
+KESTRIO=$(ws_stage "$KESTRIO")
+KESTRIO_WL_PROBE=$(ws_stage "$KESTRIO_WL_PROBE")
+KESTRIO_WL_INPUT=$(ws_stage "$KESTRIO_WL_INPUT")
+KESTRIO_WL_OWNER=$(ws_stage "$KESTRIO_WL_OWNER")
 wl_paste() { ws_as timeout 5 wl-paste --no-newline 2>/dev/null; }
 wl_paste_is() { [ "$(wl_paste)" == "$1" ]; }
 focused_is() { [ "$(ws_focused)" = "$1" ]; }
@@ -219,6 +224,8 @@ check_soon "the window is see-through again" see_through
 stop_kestrio "$first"
 check_eq "Kestrio ends on SIGTERM" 0 "$STOP_STATUS"
 check_soon "the data file is written on the way out" grep -q '^List:' "$dir/Kestrio.dat"
+check_eq "it keeps the window's rectangle" "left:300, top:200, right:700, bottom:280" \
+    "$(head -n1 "$dir/Kestrio.dat")"
 ws_as "$KESTRIO" --hotkey prior-idx 2>"$XS_DIR/nobody.err"
 check_eq "kestrio --hotkey without a Kestrio fails" 1 $?
 check_soon "and says so" grep -q "no Kestrio is running" "$XS_DIR/nobody.err"

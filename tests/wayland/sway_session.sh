@@ -75,6 +75,15 @@ CONFIG
     ws_command
 }
 
+# The session's user may not reach the build tree (a checkout in root's home): the programs
+# it runs are copied into the session's folder. Prints the copy's path.
+ws_stage() {
+    mkdir -p "$XS_DIR/bin"
+    chmod 755 "$XS_DIR/bin"
+    cp "$1" "$XS_DIR/bin/" && chmod 755 "$XS_DIR/bin/$(basename "$1")"
+    echo "$XS_DIR/bin/$(basename "$1")"
+}
+
 # A program of the session's user fed from a pipe: ws_fed NAME prog args. Lines go in with
 # ws_feed NAME LINE; what it prints is in $XS_DIR/NAME.out. Sets XS_LAST to its pid.
 ws_fed() {
