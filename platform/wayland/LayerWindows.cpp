@@ -97,6 +97,7 @@ LayerWindows::Mirror* LayerWindows::Find(WindowHandle window) {
     Mirror& mirror = mirrors[window];
     mirror.window = window;
     mirror.xid = desktop.NativeWindow(window);
+    mirror.asked = view->top->geometry();
     if (view->role == "list" && !view->top->isVisible()) {
         // Never the compositor's to place or focus: mapped (by Qt) and unmapped (here)
         // again at once, it must not pass through the window manager.
@@ -110,6 +111,13 @@ LayerWindows::Mirror* LayerWindows::Find(WindowHandle window) {
 
 void LayerWindows::Changed(WindowHandle window) {
     if (Mirror* mirror = Find(window)) {
+        Update(*mirror);
+    }
+}
+
+void LayerWindows::Placed(WindowHandle window, const QRect& rect) {
+    if (Mirror* mirror = Find(window)) {
+        mirror->asked = rect;
         Update(*mirror);
     }
 }
@@ -152,11 +160,6 @@ void LayerWindows::Update(Mirror& mirror) {
         mirror.mirrored = true;
     }
     const bool shown = view->top->isVisible();
-    // The rectangle the program keeps. While the window manager has the X window it may
-    // move it (sway centres what it maps) until told otherwise: its word does not count.
-    if (!mirror.managed) {
-        mirror.asked = view->top->geometry();
-    }
     const QRect& rect = mirror.asked;
     if (shown && mirror.mirrored) {
         HideX(mirror);
@@ -277,9 +280,17 @@ void LayerWindows::HideX(Mirror& mirror) {
     // Off the screen it is the program's own again, never the window manager's.
     const uint32_t overrideRedirect = 1;
     xcb_change_window_attributes(qt, mirror.xid, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    // Where the program keeps it, whatever the window manager did: Qt reads its window's
+    // place back from the server.
+    const uint32_t place[] = {
+        static_cast<uint32_t>(mirror.asked.x()), static_cast<uint32_t>(mirror.asked.y()),
+        static_cast<uint32_t>(mirror.asked.width()), static_cast<uint32_t>(mirror.asked.height())};
+    xcb_configure_window(qt, mirror.xid,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         place);
     xcb_flush(qt);
     mirror.xHidden = true;
-    mirror.managed = false;
 }
 
 void LayerWindows::ShowX(Mirror& mirror, const QRect& rect) {
@@ -292,14 +303,15 @@ void LayerWindows::ShowX(Mirror& mirror, const QRect& rect) {
         xcb_flush(qt);
         mirror.xHidden = false;
     }
-    mirror.managed = true;
     if (!sway) {
         return;
     }
     // The window manager places a window it maps; sway moves it where the program keeps
     // it once it has mapped it.
-    const std::string place = "[id=" + std::to_string(mirror.xid) +
-                              "] floating enable, sticky enable, move absolute position " +
+    // Only moves: nothing here may take the focus from where the user has put it since.
+    const std::string id = "[id=" + std::to_string(mirror.xid);
+    const std::string place = id + " tiling] floating enable; " + id +
+                              "] sticky enable, move absolute position " +
                               std::to_string(rect.x()) + " " + std::to_string(rect.y());
     for (const int ms : {0, 50, 150, 400}) {
         QTimer::singleShot(ms, this, [this, place] { sway->Command(place); });

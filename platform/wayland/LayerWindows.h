@@ -37,6 +37,7 @@ public:
     ~LayerWindows() override;
 
     void Changed(WindowHandle window) override;
+    void Placed(WindowHandle window, const QRect& rect) override;
     bool Activate(WindowHandle window) override;
     void Destroyed(WindowHandle window) override;
 

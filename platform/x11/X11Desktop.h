@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <array>
@@ -50,8 +51,10 @@ class TopWidget;
 class WindowPresenter {
 public:
     virtual ~WindowPresenter() = default;
-    // The window's styles, opacity, rectangle or visibility changed.
+    // The window's styles, opacity or visibility changed.
     virtual void Changed(WindowHandle window) = 0;
+    // The program placed the window at `rect`.
+    virtual void Placed(WindowHandle window, const QRect& rect) = 0;
     // The program asks for the window in the foreground; true when the presenter sees to it.
     virtual bool Activate(WindowHandle window) = 0;
     virtual void Destroyed(WindowHandle window) = 0;

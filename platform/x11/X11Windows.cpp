@@ -528,7 +528,7 @@ void X11Desktop::SetWindowRect(WindowRec& rec, const QRect& rect) {
     // manager confirms the change.
     LayoutClient(rec, true);
     if (presenter) {
-        presenter->Changed(rec.handle);
+        presenter->Placed(rec.handle, wanted);
     }
 }
 

@@ -38,11 +38,31 @@ textNum:32, 3, 3, 3
 2:0:green zero
 DATA
 chown -R "$WS_USER_ID:$WS_GROUP_ID" "$dir"
-KESTRIO_AS=("${WS_CMD[@]}")
-start_kestrio "$dir" || finish
-first=$KESTRIO_PID
-ws_msg '[app_id=kestrio-probe] focus' >/dev/null
-check_soon "the native program has the focus again" focused_is kestrio-probe
+# Started as the session's user. Its window may come up as the X window with the focus, or
+# (when the compositor gives the focus a moment late) already as the picture: either is on
+# the screen at its rectangle.
+(cd "$dir" && exec "${WS_CMD[@]}" "$KESTRIO" 2>>"$dir/kestrio.log") &
+first=$!
+XS_PIDS+=("$first")
+KESTRIO_PID=$first
+check_soon "the main window is there" sh -c "xdotool search --all --pid $first --classname kestrio-main"
+KESTRIO_MAIN=$(xdotool search --all --pid "$first" --classname kestrio-main | head -n1)
+# Settled: shown at its rectangle, or already the picture (its X window off the screen).
+settled() {
+    ! is_mapped "$KESTRIO_MAIN" ||
+        xwininfo -id "$KESTRIO_MAIN" | grep -q "Absolute upper-left X:  300"
+}
+check_soon "the main window comes up at its rectangle" settled
+# The user clicks the native program; Kestrio's window, new on the screen, may take the focus
+# back once while it starts (seen about once in ten runs), so the click is repeated until the
+# focus stays and the window has gone over to the picture.
+focus_native() {
+    focused_is kestrio-probe && ! is_mapped "$KESTRIO_MAIN" && return 0
+    ws_msg '[app_id=kestrio-probe] focus' >/dev/null
+    sleep 0.2
+    return 1
+}
+check_soon "the native program has the focus again" focus_native
 
 # ---- Captures while the native program has the focus ----------------------------------------
 text1=$'Grüße, 世界 ✓\r\nzweite Zeile'
