@@ -14,6 +14,10 @@ packages=(
   # found through fontconfig. Wine's own fonts give the Windows program's dialogs the
   # Tahoma that "MS Shell Dlg" stands for.
   fonts-vlgothic fonts-wine
+  # A Wayland session: the protocol code is generated from the XML files these ship, and
+  # the Wayland tests run a headless sway with native clients.
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev libxkbcommon-dev
+  sway xwayland wl-clipboard grim jq dbus-daemon
 )
 case "${1:-}" in
   --build-only) packages=(cmake ninja-build g++ libgtest-dev) ;;

@@ -119,6 +119,7 @@ public:
     bool Apply(uint32_t operation, const NotifyIconData& data);
     bool Shown() const;
     QString BalloonText() const;
+    QSystemTrayIcon* Icon() const { return icon; }
 
 private:
     X11Desktop& desktop;

@@ -332,6 +332,9 @@ void X11Desktop::ShowTop(WindowRec& rec, bool activate) {
         rec.top->raise();
         rec.top->activateWindow();
     }
+    if (presenter) {
+        presenter->Changed(rec.handle);
+    }
 }
 
 WindowHandle X11Desktop::CreateDialogWindow(CDialog& dialog, const DialogTemplate& tmpl,
@@ -431,6 +434,9 @@ void X11Desktop::DestroyWindowRec(WindowRec* rec) {
         controls.erase(control->handle);
     }
     std::erase(modalStack, rec);
+    if (presenter) {
+        presenter->Destroyed(handle);
+    }
     TopWidget* top = rec->top;
     rec->top = nullptr;
     rec->client = nullptr;
@@ -505,6 +511,9 @@ void X11Desktop::SetWindowRect(WindowRec& rec, const QRect& rect) {
     // The size message comes at once, as on the other desktop, not when the window
     // manager confirms the change.
     LayoutClient(rec, true);
+    if (presenter) {
+        presenter->Placed(rec.handle, wanted);
+    }
 }
 
 WindowPlacement X11Desktop::GetWindowPlacement(WindowHandle window) {
@@ -587,6 +596,9 @@ bool X11Desktop::ShowWindow(WindowHandle window, int command) {
     switch (command) {
         case Sw::Hide:
             rec->top->hide();
+            if (presenter) {
+                presenter->Changed(window);
+            }
             break;
         case Sw::ShowMinimized:
             rec->top->showMinimized();
