@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "KeyTable.h"
 #include "Widgets.h"
@@ -741,7 +742,8 @@ bool X11Desktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) 
     return true;
 }
 
-void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
+void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs,
+                           bool untilScreensChange) {
     // Without word of input elsewhere a sleeping program would miss the cursor and the
     // chord: it keeps ticking.
     auto found = timers.find({window, id});
@@ -753,6 +755,12 @@ void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
     rec.timer->stop();
     rec.hold.Begin(SteadyMs());
     rec.sleptSinceHold = false;
+    // The screens that GetSystemMetrics tells of are Qt's, which change only as Qt handles
+    // an event on its connection (RandR's) in this loop: the wake-up for it ends the hold.
+    if (untilScreensChange) {
+        rec.holdEndsMs = std::numeric_limits<int64_t>::max();
+        return;
+    }
     if (!rec.holdLimit) {
         rec.holdLimit = std::make_unique<QTimer>();
         rec.holdLimit->setSingleShot(true);
@@ -781,7 +789,9 @@ void X11Desktop::ResumeTimer(TimerRec& rec) {
     if (!rec.hold.Held()) {
         return;
     }
-    rec.holdLimit->stop();
+    if (rec.holdLimit) {
+        rec.holdLimit->stop();
+    }
     // Not every wake-up carries word of input (a pointer warped over our windows reaches
     // only Qt): the first tick after a hold asks afresh.
     ++inputEpoch;
