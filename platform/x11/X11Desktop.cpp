@@ -114,6 +114,20 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
                                  Deliver(mainWindow, Msg::EndSession, 1, 0);
                              }
                          });
+        // The screens that GetSystemMetrics tells of are Qt's: a timer held until they
+        // change wakes as Qt takes a new layout in, also when that needed no wait of the loop.
+        auto watchScreen = [this](QScreen* screen) {
+            QObject::connect(screen, &QScreen::virtualGeometryChanged, bridge.get(),
+                             [this] { ResumeHeldTimers(); });
+        };
+        for (QScreen* screen : QGuiApplication::screens()) {
+            watchScreen(screen);
+        }
+        QObject::connect(application, &QGuiApplication::screenAdded, bridge.get(), watchScreen);
+        QObject::connect(application, &QGuiApplication::screenRemoved, bridge.get(),
+                         [this] { ResumeHeldTimers(); });
+        QObject::connect(application, &QGuiApplication::primaryScreenChanged, bridge.get(),
+                         [this] { ResumeHeldTimers(); });
     }
 
     // A read of a new owner's offer is watched for an owner that stops answering.
@@ -756,7 +770,8 @@ void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs,
     rec.hold.Begin(SteadyMs());
     rec.sleptSinceHold = false;
     // The screens that GetSystemMetrics tells of are Qt's, which change only as Qt handles
-    // an event on its connection (RandR's) in this loop: the wake-up for it ends the hold.
+    // an event on its connection (RandR's) in this loop, and each change ends the hold (see
+    // the constructor).
     if (untilScreensChange) {
         rec.holdEndsMs = std::numeric_limits<int64_t>::max();
         return;
