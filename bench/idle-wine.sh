@@ -5,13 +5,15 @@
 # and wake-ups of the program, and the CPU time of the prefix's wineserver, per minute (and
 # the wineserver's over 20 s with notepad alone, before the program starts).
 #
-#   bench/idle-wine.sh [path/to/kestrio.exe] [seconds]   (defaults: build-win/kestrio.exe, 60)
+#   bench/idle-wine.sh [path/to/kestrio.exe] [seconds] [settle]
+#                                     (defaults: build-win/kestrio.exe, 60, 30 s after the start)
 # The Wine prefix is build-win/wine/base (the wine_prefix test makes it; so does this).
 # The last lines, "result <name> <value>", are for scripts/bench.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build-win/kestrio.exe}")
 seconds=${2:-60}
+settle=${3:-30}
 [ -f "$program" ] || { echo "no program at $program (run make windows first)" >&2; exit 1; }
 source "$root/bench/wine-session.sh"
 
@@ -20,6 +22,7 @@ server_alone=$([ -n "$server" ] && cpu_ns "$server" || echo 0)
 sleep 20
 server_alone=$(awk -v a="$server_alone" -v b="$([ -n "$server" ] && cpu_ns "$server" || echo 0)" 'BEGIN { printf "%.1f", (b - a) / 1e6 * 3 }')
 start_program
+sleep "$settle"
 
 before=$(cpu_ns "$pid")
 woken=$(wakeups "$pid")

@@ -3,11 +3,14 @@
 # while another program has the focus and nothing happens, then prints the CPU time it
 # used and the times it woke per minute, and its resident memory.
 #
-#   bench/idle.sh [path/to/kestrio] [seconds]     (defaults: build/kestrio, 60)
+#   bench/idle.sh [path/to/kestrio] [seconds] [settle]   (defaults: build/kestrio, 60, 30)
+# The first `settle` seconds after the start are not idle time: Qt flushes its pixmap cache
+# once half a minute after the window icon is set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/kestrio}")
 seconds=${2:-60}
+settle=${3:-30}
 [ -x "$program" ] || { echo "no program at $program (run make first)" >&2; exit 1; }
 
 source "$root/scripts/xsession.sh"
@@ -25,7 +28,7 @@ xs_wait_for 10 sh -c "xdotool search --all --pid $pid --classname kestrio-main" 
 sleep 1
 xdotool search --classname other windowactivate --sync >/dev/null 2>&1 || true
 xdotool mousemove 10 10
-sleep 2  # start-up and the first ticks are not idle time
+sleep "$settle"
 
 # CPU time in nanoseconds, summed over the program's threads: an idle program uses so
 # little that the clock ticks of /proc/PID/stat (10 ms each) would round it away.

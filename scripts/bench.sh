@@ -8,7 +8,8 @@
 #
 # Prints a table and writes it, with the raw figures, to the output folder. The peers are
 # installed from Debian's packages here when missing; the program never depends on them.
-# Environment: BENCH_IDLE_SECONDS (default 60), BENCH_ONLY="kestrio copyq ..." (default all),
+# Environment: BENCH_IDLE_SECONDS (default 60), BENCH_IDLE_SETTLE (seconds after the start
+# that are not idle time, default 30), BENCH_ONLY="kestrio copyq ..." (default all),
 # BENCH_PARTS="start idle captures big hung wine" (default all): the groups of rows to measure.
 # The part "wine" measures the Windows program under Wine (bench/idle-wine.sh and
 # bench/bigtext-wine.sh), BENCH_WINDOWS (default build-win/kestrio.exe), beside Kestrio's
@@ -18,6 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:?usage: scripts/bench.sh <build dir> [output folder]}")
 out=${2:-$build/bench}
 idle_seconds=${BENCH_IDLE_SECONDS:-60}
+idle_settle=${BENCH_IDLE_SETTLE:-30}
 subjects=${BENCH_ONLY:-kestrio copyq parcellite floor}
 parts=" ${BENCH_PARTS:-start idle captures big hung wine} "
 windows_program=${BENCH_WINDOWS:-$root/build-win/kestrio.exe}
@@ -400,11 +402,14 @@ measure() {
     result[$name.rss_start]=$(rss_kib "$pid")
 
     # Idle: another program has the focus, the cursor is still and far from every window.
+    # What a program does once after its start (Qt flushes its pixmap cache half a minute
+    # after the window icon is set) is not idle time.
     xdotool search --classname other windowactivate --sync >/dev/null 2>&1 || true
     xdotool mousemove 10 10
     sleep 2
     local before after
     if part idle; then
+        sleep "$idle_settle"
         local woken
         before=$(cpu_ns "$pid")
         woken=$(wakeups "$pid")
@@ -487,7 +492,7 @@ row() {
 }
 {
     echo "Kestrio $(git -C "$root" describe --always --dirty 2>/dev/null || echo) beside $(copyq --version 2>/dev/null | head -n1 | sed 's/CopyQ Clipboard Manager/CopyQ/'), Parcellite $(dpkg-query -W -f='${Version}' parcellite) and a bare Qt $(dpkg-query -W -f='${Version}' libqt6core6 | cut -d+ -f1) window with a tray icon"
-    echo "$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n1), Linux $(uname -r); idle over ${idle_seconds} s; captures ${capture_gap_ms} ms apart"
+    echo "$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n1), Linux $(uname -r); idle over ${idle_seconds} s from ${idle_settle} s after the start; captures ${capture_gap_ms} ms apart"
     echo
     printf '| %-41s | %9s | %9s | %10s | %9s | %8s | %10s |\n' figure Kestrio CopyQ Parcellite "Qt floor" "K/CopyQ" "K/Parcell."
     echo "|-------------------------------------------|-----------|-----------|------------|-----------|----------|------------|"
