@@ -7,7 +7,7 @@
 # 60 characters).
 #
 #   bench/bigtext-wine.sh [path/to/kestrio.exe] [MiB] [runs]   (defaults: build-win/kestrio.exe, 10, 3)
-# Prints each run and the median; the last lines, "result <name> <value>", are for
+# Prints each run, the median time and the first run's memory; the last lines, "result <name> <value>", are for
 # scripts/bench.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +29,8 @@ truncate -s "$((mb * 1048576))" "$text"
 rss() { awk -v f="$1:" '$1 == f { print $2 }' "/proc/$pid/status"; }
 
 times=()
-peaks=()
+first_before=""
+first_peak=""
 for ((run = 1; run <= runs; run++)); do
     # Each run starts from a small text on the clipboard and in the window.
     printf 'small text %d\n' "$run" >"$XS_DIR/small.txt"
@@ -45,10 +46,12 @@ for ((run = 1; run <= runs; run++)); do
     ms=$(sed -n 's/^shown after \([0-9]*\) ms$/\1/p' <<<"$shown")
     echo "run $run: $mb MB text ${shown:-not shown}, $cpu ms of the program's CPU; resident memory $((before / 1024)) MiB before, at most $((peak / 1024)) MiB"
     times+=("${ms:--}")
-    peaks+=("$peak")
+    # Later runs start with the earlier texts in the history: the first tells the memory.
+    first_before=${first_before:-$before}
+    first_peak=${first_peak:-$peak}
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-echo "median of $runs: shown after $(median "${times[@]}") ms, highest resident memory $(median "${peaks[@]}") KiB"
+echo "median of $runs: shown after $(median "${times[@]}") ms; the first run's resident memory $first_before KiB before, at most $first_peak KiB"
 echo "result wine.big${mb}_shown $(median "${times[@]}")"
-echo "result wine.big${mb}_peak $(median "${peaks[@]}")"
-echo "result wine.big${mb}_before $before"
+echo "result wine.big${mb}_peak $first_peak"
+echo "result wine.big${mb}_before $first_before"

@@ -541,11 +541,13 @@ row() {
         wine_row "idle wake-ups per minute" idle_wakeups
         wine_row "RSS after start, MiB" rss_start mib
         wine_row "10 MB text: filed and shown after, ms" big10_shown
+        wine_row "10 MB text: RSS before, MiB" big10_before mib
         wine_row "10 MB text: highest RSS, MiB" big10_peak mib
         echo
         echo "Under Wine the prefix's wineserver works for the program too: $(value wine idle_server) ms of CPU per"
         echo "minute while it idled, $(value wine idle_server_alone) with notepad alone. The Windows program's big text"
         echo "runs from the moment its owner (bench/win_text_owner.c) closed the clipboard with the whole"
-        echo "text on it until the main window's edit control holds it all (median of three)."
+        echo "text on it until the main window's edit control holds it all (median of three; the RSS is"
+        echo "the first run's, from the program's start)."
     fi
 } | tee "$out/results.md"
