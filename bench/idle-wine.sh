@@ -2,63 +2,47 @@
 # Idle cost of the Windows program under Wine, beside bench/idle.sh's Linux figure: runs
 # kestrio.exe on a private Xvfb (with openbox and trayer) in a copy of the tests' Wine
 # prefix, while Wine's notepad has the focus and nothing happens, then prints the CPU time
-# the program and the wineserver used per minute.
+# and wake-ups of the program, and the CPU time of the prefix's wineserver, per minute (and
+# the wineserver's over 20 s with notepad alone, before the program starts).
 #
-#   bench/idle-wine.sh [path/to/kestrio.exe] [seconds]   (defaults: build-win/kestrio.exe, 60)
+#   bench/idle-wine.sh [path/to/kestrio.exe] [seconds] [settle]
+#                                     (defaults: build-win/kestrio.exe, 60, 30 s after the start)
 # The Wine prefix is build-win/wine/base (the wine_prefix test makes it; so does this).
+# The last lines, "result <name> <value>", are for scripts/bench.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build-win/kestrio.exe}")
 seconds=${2:-60}
+settle=${3:-30}
 [ -f "$program" ] || { echo "no program at $program (run make windows first)" >&2; exit 1; }
-wine_dir=$(dirname "$program")/wine
-[ -f "$wine_dir/base/system.reg" ] || bash "$root/scripts/wine-test.sh" prefix "$wine_dir"
+source "$root/bench/wine-session.sh"
 
-source "$root/scripts/xsession.sh"
-xs_start --tray || exit 1
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$XS_DIR/prefix"
-cp -a "$wine_dir/base" "$WINEPREFIX"
-trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; xs_cleanup' EXIT
-work="$XS_DIR/work"
-mkdir -p "$work"
+# The prefix's wineserver with notepad alone, then with Kestrio beside it.
+server_alone=$([ -n "$server" ] && cpu_ns "$server" || echo 0)
+sleep 20
+server_alone=$(awk -v a="$server_alone" -v b="$([ -n "$server" ] && cpu_ns "$server" || echo 0)" 'BEGIN { printf "%.1f", (b - a) / 1e6 * 3 }')
+start_program
+sleep "$settle"
 
-wine notepad >/dev/null 2>&1 &
-XS_PIDS+=($!)
-xs_wait_for 20 sh -c "xdotool search --onlyvisible --name '^Untitled - Notepad\$'" ||
-    { echo "notepad did not start" >&2; exit 1; }
-(cd "$work" && exec wine "$program" >/dev/null 2>&1) &
-pid=$!
-XS_PIDS+=("$pid")
-xs_wait_for 20 sh -c "xdotool search --onlyvisible --name '^Kestrio\$'" ||
-    { echo "the program did not start" >&2; exit 1; }
-sleep 2
-xdotool search --onlyvisible --name '^Untitled - Notepad$' windowactivate --sync >/dev/null 2>&1 || true
-xdotool mousemove 10 10
-sleep 3  # start-up, the tray icon and the first ticks are not idle time
-
-# This prefix's wineserver: the one whose folder is named after the prefix's device and inode.
-server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-server=""
-for p in $(pgrep wineserver || true); do
-    [[ "$(readlink "/proc/$p/cwd")" == */"$server_dir" ]] && server=$p
-done
-# CPU time in nanoseconds, summed over a process's threads (see bench/idle.sh).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {printf "%.0f", sum}'; }
 before=$(cpu_ns "$pid")
+woken=$(wakeups "$pid")
 server_before=$([ -n "$server" ] && cpu_ns "$server" || echo 0)
 start=$(date +%s.%N)
 sleep "$seconds"
 after=$(cpu_ns "$pid")
+woken=$(($(wakeups "$pid") - woken))
 server_after=$([ -n "$server" ] && cpu_ns "$server" || echo 0)
 end=$(date +%s.%N)
 rss_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
 
 awk -v before="$before" -v after="$after" -v sb="$server_before" -v sa="$server_after" \
-    -v start="$start" -v end="$end" -v rss="$rss_kib" 'BEGIN {
+    -v start="$start" -v end="$end" -v rss="$rss_kib" -v woken="$woken" -v alone="$server_alone" 'BEGIN {
         elapsed = end - start
         ms = (after - before) / 1e6
         sms = (sa - sb) / 1e6
         printf "idle for %.1f s: kestrio.exe %.1f ms of CPU, %.1f ms per minute (%.3f%% of one core)\n", elapsed, ms, ms * 60 / elapsed, ms / elapsed / 10
-        printf "the wineserver meanwhile (all of the prefix): %.1f ms per minute\n", sms * 60 / elapsed
+        printf "kestrio.exe woke %.0f times per minute\n", woken * 60 / elapsed
+        printf "the wineserver meanwhile (all of the prefix): %.1f ms per minute; with notepad alone, before: %.1f\n", sms * 60 / elapsed, alone
         printf "resident memory of kestrio.exe: %.1f MiB\n", rss / 1024
+        printf "result wine.idle %.1f\nresult wine.idle_wakeups %.0f\nresult wine.idle_server %.1f\nresult wine.idle_server_alone %.1f\nresult wine.rss_start %d\n", ms * 60 / elapsed, woken * 60 / elapsed, sms * 60 / elapsed, alone, rss
     }'

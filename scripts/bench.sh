@@ -8,15 +8,21 @@
 #
 # Prints a table and writes it, with the raw figures, to the output folder. The peers are
 # installed from Debian's packages here when missing; the program never depends on them.
-# Environment: BENCH_IDLE_SECONDS (default 60), BENCH_ONLY="kestrio copyq ..." (default all),
-# BENCH_PARTS="start idle captures big hung" (default all): the groups of rows to measure.
+# Environment: BENCH_IDLE_SECONDS (default 60), BENCH_IDLE_SETTLE (seconds after the start
+# that are not idle time, default 30), BENCH_ONLY="kestrio copyq ..." (default all),
+# BENCH_PARTS="start idle captures big hung wine" (default all): the groups of rows to measure.
+# The part "wine" measures the Windows program under Wine (bench/idle-wine.sh and
+# bench/bigtext-wine.sh), BENCH_WINDOWS (default build-win/kestrio.exe), beside Kestrio's
+# Linux figures; it is left out when that program is not built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:?usage: scripts/bench.sh <build dir> [output folder]}")
 out=${2:-$build/bench}
 idle_seconds=${BENCH_IDLE_SECONDS:-60}
+idle_settle=${BENCH_IDLE_SETTLE:-30}
 subjects=${BENCH_ONLY:-kestrio copyq parcellite floor}
-parts=" ${BENCH_PARTS:-start idle captures big hung} "
+parts=" ${BENCH_PARTS:-start idle captures big hung wine} "
+windows_program=${BENCH_WINDOWS:-$root/build-win/kestrio.exe}
 part() { [[ $parts == *" $1 "* ]]; }
 capture_gap_ms=150
 kestrio=$build/kestrio
@@ -61,6 +67,15 @@ cpu_ns() {
         ((${#stat[@]} > 14)) && ticks=$((ticks + stat[11] + stat[12] + stat[13] + stat[14]))
     done
     echo "$sched $((ticks * 1000000000 / $(getconf CLK_TCK)))"
+}
+# Times a process tree was woken after it waited: voluntary context switches of its threads.
+wakeups() {
+    local total=0 pid value
+    for pid in $(tree "$1"); do
+        value=$(cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches:/ { sum += $2 } END { print sum + 0 }')
+        total=$((total + value))
+    done
+    echo "$total"
 }
 # Milliseconds of CPU between two cpu_ns readings.
 cpu_ms_between() {
@@ -387,16 +402,23 @@ measure() {
     result[$name.rss_start]=$(rss_kib "$pid")
 
     # Idle: another program has the focus, the cursor is still and far from every window.
+    # What a program does once after its start (Qt flushes its pixmap cache half a minute
+    # after the window icon is set) is not idle time.
     xdotool search --classname other windowactivate --sync >/dev/null 2>&1 || true
     xdotool mousemove 10 10
     sleep 2
     local before after
     if part idle; then
+        sleep "$idle_settle"
+        local woken
         before=$(cpu_ns "$pid")
+        woken=$(wakeups "$pid")
         sleep "$idle_seconds"
         after=$(cpu_ns "$pid")
+        woken=$(($(wakeups "$pid") - woken))
         result[$name.idle]=$(awk -v ms="$(cpu_ms_between "$before" "$after")" -v s="$idle_seconds" \
             'BEGIN { printf "%.1f", ms * 60 / s }')
+        result[$name.idle_wakeups]=$(awk -v n="$woken" -v s="$idle_seconds" 'BEGIN { printf "%.0f", n * 60 / s }')
     fi
 
     if [ "$name" != floor ] && part captures; then
@@ -427,10 +449,27 @@ measure() {
     xs_stop
 }
 
+# The Windows program under Wine: each script prints "result <key> <value>" lines.
+wine_rows() {
+    local script line
+    for script in idle-wine bigtext-wine; do
+        echo "== $script" >&2
+        bash "$root/bench/$script.sh" "$windows_program" >"$out/$script.log" 2>&1 ||
+            echo "$script failed (see $out/$script.log)" >&2
+        while read -r line; do
+            read -r _ key value <<<"$line"
+            result[$key]=$value
+        done < <(grep '^result ' "$out/$script.log" | tr -d '\r')
+    done
+}
+
 part big && plain_transfer_rows
 for subject in $subjects; do
     measure "$subject"
 done
+if part wine && [ -f "$windows_program" ]; then
+    wine_rows
+fi
 
 # ---- The table -----------------------------------------------------------------------------------
 value() { echo "${result[$1.$2]:--}"; }
@@ -453,11 +492,12 @@ row() {
 }
 {
     echo "Kestrio $(git -C "$root" describe --always --dirty 2>/dev/null || echo) beside $(copyq --version 2>/dev/null | head -n1 | sed 's/CopyQ Clipboard Manager/CopyQ/'), Parcellite $(dpkg-query -W -f='${Version}' parcellite) and a bare Qt $(dpkg-query -W -f='${Version}' libqt6core6 | cut -d+ -f1) window with a tray icon"
-    echo "$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n1), Linux $(uname -r); idle over ${idle_seconds} s; captures ${capture_gap_ms} ms apart"
+    echo "$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n1), Linux $(uname -r); idle over ${idle_seconds} s from ${idle_settle} s after the start; captures ${capture_gap_ms} ms apart"
     echo
     printf '| %-41s | %9s | %9s | %10s | %9s | %8s | %10s |\n' figure Kestrio CopyQ Parcellite "Qt floor" "K/CopyQ" "K/Parcell."
     echo "|-------------------------------------------|-----------|-----------|------------|-----------|----------|------------|"
     row "idle CPU, ms per minute" idle
+    row "idle wake-ups per minute" idle_wakeups
     row "RSS after start, MiB" rss_start mib
     row "RSS after 256 captures, MiB" rss_256 mib
     row "highest RSS so far, MiB" peak mib
@@ -483,4 +523,31 @@ row() {
     echo "$(value xclip big10) ms (10 MB) and $(value xclip big50) ms (50 MB). The highest RSS is the peak while"
     echo "that text was taken in. A hung owner holds the clipboard 3 s without answering before a"
     echo "real copy follows. CopyQ's filing is seen through its command line."
+    if [ -n "${result[wine.idle]:-}${result[wine.big10_shown]:-}" ]; then
+        wine_row() {
+            local w=${result[wine.$2]:--} k=${result[kestrio.$2]:--}
+            if [ "${3:-}" == mib ]; then
+                [ "$w" != - ] && w=$(mib "$w")
+                [ "$k" != - ] && k=$(mib "$k")
+            fi
+            printf '| %-41s | %14s | %9s |\n' "$1" "$w" "$k"
+        }
+        echo
+        echo "The Windows program $(basename "$windows_program") under $(wine --version 2>/dev/null), with Wine's notepad in front"
+        echo
+        printf '| %-41s | %14s | %9s |\n' figure "Windows, Wine" "Linux"
+        echo "|-------------------------------------------|----------------|-----------|"
+        wine_row "idle CPU, ms per minute" idle
+        wine_row "idle wake-ups per minute" idle_wakeups
+        wine_row "RSS after start, MiB" rss_start mib
+        wine_row "10 MB text: filed and shown after, ms" big10_shown
+        wine_row "10 MB text: RSS before, MiB" big10_before mib
+        wine_row "10 MB text: highest RSS, MiB" big10_peak mib
+        echo
+        echo "Under Wine the prefix's wineserver works for the program too: $(value wine idle_server) ms of CPU per"
+        echo "minute while it idled, $(value wine idle_server_alone) with notepad alone. The Windows program's big text"
+        echo "runs from the moment its owner (bench/win_text_owner.c) closed the clipboard with the whole"
+        echo "text on it until the main window's edit control holds it all (median of three; the RSS is"
+        echo "the first run's, from the program's start)."
+    fi
 } | tee "$out/results.md"

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format libgtest-dev
   qt6-base-dev libxcb1-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-shape0-dev
   libxcb-xtest0-dev libxcb-xinput-dev libx11-dev
-  xvfb openbox trayer xdotool xclip x11-utils desktop-file-utils
+  xvfb openbox trayer xdotool xclip x11-utils x11-xserver-utils desktop-file-utils
   g++-mingw-w64-x86-64-posix wine wine64 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
   nsis librsvg2-bin icoutils
   # Glyphs for the resource texts that Latin fonts lack ("キャンセル"): a Japanese gothic,

@@ -106,9 +106,10 @@ public:
     int64_t ElapsedMs() const { return clockMs; }
     // Honour the program's HoldTimer: a held timer skips its firings until the desktop next
     // delivers anything (a message, a key, a cursor move, a clipboard or focus change, any
-    // user action below) or its hold runs out, and then goes on on its period, reporting
-    // the skipped periods through TakeHeldTicks. Off by default: tests that count the
-    // platform calls of every tick see each tick as before.
+    // user action below, a window moved, the screens below changed) or its hold runs out,
+    // and then goes on on its period, reporting the skipped periods through TakeHeldTicks;
+    // a hold the program lets run until the screens change has no limit. Off by default:
+    // tests that count the platform calls of every tick see each tick as before.
     bool holdIdleTicks = false;
     // Firings of the program's timers skipped by holds so far, in a hold still going too.
     int64_t HeldTicksSkipped() const;
@@ -328,7 +329,8 @@ public:
     void ReleaseCapture() override;
     void SetCursor(Cursor cursor) override;
     bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
-    void HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) override;
+    void HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs,
+                   bool untilScreensChange) override;
     uint32_t TakeHeldTicks(WindowHandle window, uintptr_t id) override;
     bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
                         uint32_t virtualKey) override;

@@ -1,6 +1,7 @@
 // The simulated desktop's inner state, shared by its source files (not part of the test API).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -43,10 +44,11 @@ struct SimTimer {
     int64_t dueMs = 0;
     uint64_t sequence = 0;  // breaks ties between timers due at the same moment
     // A hold (HoldTimer): no firing until the next wake-up, which comes with the next thing
-    // delivered or at holdUntilMs.
+    // delivered, with a change of the screens, or at holdUntilMs (kNoHoldLimit: never).
     imitation::TimerHold hold;
     int64_t holdUntilMs = 0;
 };
+inline constexpr int64_t kNoHoldLimit = INT64_MAX;
 
 struct PostedMessage {
     WindowHandle to;
@@ -121,6 +123,11 @@ struct SimDesktop::Impl {
     // and the next firing comes where it would have come without the hold.
     void WakeHeldTimers();
     void Resume(SimTimer& timer, int64_t nowMs);
+    // The screens as they were when the last hold began: a test that changes them wakes
+    // the held timers as a new screen layout does, when time next passes.
+    Rect heldPrimaryScreen;
+    Rect heldVirtualScreen;
+    void WakeOnScreenChange();
 
     // ---- Helpers (SimWindows.cpp) -----------------------------------------------------------
     WindowHandle NewHandle();

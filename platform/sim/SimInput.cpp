@@ -25,6 +25,7 @@ constexpr uint32_t kMinTimerMs = 10;
 // ============================================================================================
 
 void SimDesktop::Advance(uint32_t ms) {
+    impl->WakeOnScreenChange();
     const int64_t target = clockMs + ms;
     // A held timer's next event is the end of its hold, which fires nothing.
     auto eventMs = [](const SimTimer& timer) {
@@ -61,6 +62,7 @@ void SimDesktop::Advance(uint32_t ms) {
 
 void SimDesktop::Tick(int count) {
     for (int i = 0; i < count; ++i) {
+        impl->WakeOnScreenChange();
         // The program's tick: the main window's timer (it has one, id 0).
         auto it = impl->timers.lower_bound({impl->mainWindow, 0});
         if (it == impl->timers.end() || it->first.first != impl->mainWindow) {
@@ -371,14 +373,19 @@ bool SimDesktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) 
 
 // Not in `calls`: a hold changes nothing the user sees, and the tests that count each
 // tick's calls run with holds on and off.
-void SimDesktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
+// The simulated desktop tells of every change of its screens, so it holds past `maxMs` when
+// the program allows.
+void SimDesktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs,
+                           bool untilScreensChange) {
     auto it = impl->timers.find({window, id});
     if (!holdIdleTicks || it == impl->timers.end() || it->second.hold.Held()) {
         return;
     }
     SimTimer& timer = it->second;
     timer.hold.Begin(clockMs);
-    timer.holdUntilMs = clockMs + maxMs;
+    timer.holdUntilMs = untilScreensChange ? kNoHoldLimit : clockMs + maxMs;
+    impl->heldPrimaryScreen = primaryScreen;
+    impl->heldVirtualScreen = virtualScreen;
 }
 
 uint32_t SimDesktop::TakeHeldTicks(WindowHandle window, uintptr_t id) {
@@ -402,6 +409,12 @@ void SimDesktop::Impl::WakeHeldTimers() {
         if (timer.hold.Held()) {
             Resume(timer, desk.clockMs);
         }
+    }
+}
+
+void SimDesktop::Impl::WakeOnScreenChange() {
+    if (desk.primaryScreen != heldPrimaryScreen || desk.virtualScreen != heldVirtualScreen) {
+        WakeHeldTimers();
     }
 }
 

@@ -333,6 +333,8 @@ void SimDesktop::Impl::ApplyPlacement(WindowHandle handle, const WindowPlacement
     if (!window) {
         return;
     }
+    // The window moves: a held timer wakes, as for anything else the desktop tells of.
+    WakeHeldTimers();
     const Rect before = window->placement.normalPosition;
     window->placement = placement;
     window->iconic = IsMinimizedShow(placement.showCmd);

@@ -1,6 +1,6 @@
-// Construction, messages, focus, input, timers, hot keys, text, time, files and traces.
+// Construction, messages, focus, input, hot keys, text, time, files and traces.
 // Windows and controls are in Win32Windows.cpp; the clipboard, tray, menus and message
-// boxes in Win32Shell.cpp.
+// boxes in Win32Shell.cpp; timers and their holds in Win32Timers.cpp.
 #include "Win32Desktop.h"
 
 #include <cstring>
@@ -37,6 +37,7 @@ Win32Desktop::~Win32Desktop() {
             ::DestroyWindow(hwnd);
         }
     }
+    StopWatchingForHolds();
     for (const auto& [id, icon] : icons) {
         ::DestroyIcon(icon);
     }
@@ -135,11 +136,7 @@ void Win32Desktop::SetCursor(Cursor cursor) {
     ::SetCursor(::LoadCursorW(nullptr, cursor == Cursor::SizeAll ? IDC_SIZEALL : IDC_ARROW));
 }
 
-// ---- Timers and hot keys -----------------------------------------------------------------------
-
-bool Win32Desktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
-    return ::SetTimer(H(window), id, elapseMs, nullptr) != 0;
-}
+// ---- Hot keys ----------------------------------------------------------------------------------
 
 bool Win32Desktop::RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
                                   uint32_t virtualKey) {

@@ -22,6 +22,7 @@
 
 #include "WideText.h"
 #include "WinApi.h"
+#include "imitation/TimerHold.h"
 #include "res/Resources.h"
 #include "shell/Platform.h"
 #include "shell/Wnd.h"
@@ -57,6 +58,20 @@ struct ControlRec {
     WNDPROC original = nullptr;
 };
 
+// A timer of the program's windows, and its hold (see Win32Timers.cpp).
+struct TimerRec {
+    UINT periodMs = 0;
+    // Set to fire once off its period, onto the grid it had before a hold.
+    bool offPeriod = false;
+    // Resting: the system timer is killed or set to the hold's limit.
+    imitation::TimerHold hold;
+    int64_t holdEndsMs = 0;
+    // Watching the cursor instead: firings left to skip while it stays where it was.
+    std::optional<uint32_t> watchLeft;
+    POINT watchedCursor{};
+    uint32_t watchSkipped = 0;
+};
+
 // A clipboard format's name: the standard formats by their constant's name, registered
 // ones by the name they were registered with, others as their number.
 std::string ClipboardFormatName(uint32_t format);
@@ -70,6 +85,13 @@ public:
 
     // The program's main window (the first one run modally); null before it exists.
     HWND MainWindow() const { return mainWindow; }
+
+    // How a held timer hears that something happened (Win32Timers.cpp): input and
+    // WinEvents alone, or with a look at the cursor on each firing where input does not tell
+    // of every pointer move (Wine). Chosen at the first hold when Unknown; None when the
+    // desktop refused to tell, and then the timer is never held.
+    enum class HoldWatch { Unknown, Input, InputAndCursor, None };
+    HoldWatch holdWatch = HoldWatch::Unknown;
 
     // ---- Platform ---------------------------------------------------------------------
     bool OpenClipboard(WindowHandle owner) override;
@@ -124,6 +146,9 @@ public:
     void ReleaseCapture() override;
     void SetCursor(Cursor cursor) override;
     bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
+    void HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs,
+                   bool untilScreensChange) override;
+    uint32_t TakeHeldTicks(WindowHandle window, uintptr_t id) override;
     bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
                         uint32_t virtualKey) override;
     bool UnregisterHotKey(WindowHandle window, int id) override;
@@ -174,6 +199,17 @@ private:
     // system may end the process.
     void EndSession();
 
+    // Timers and their holds. A message to one of the program's windows is something
+    // happening: it wakes held timers, and the desktop answers the firings of a held timer
+    // itself (the answer, or nothing for the program to handle).
+    std::optional<INT_PTR> HoldMessage(HWND hwnd, UINT message, WPARAM wParam);
+    bool TimerFiring(HWND hwnd, UINT_PTR id);
+    void WakeHeldTimers();
+    bool WatchForHolds(HWND target);
+    void StopWatchingForHolds();
+    static void CALLBACK OnWinEvent(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG object,
+                                    LONG child, DWORD thread, DWORD time);
+
     HICON Icon(int iconId, bool big);
     HBRUSH Brush(uint32_t color);
     void AddTrayIconAgain();
@@ -194,6 +230,11 @@ private:
 
     // The text behind the CF_UNICODETEXT block locked last, as UTF-8.
     std::string lockedText;
+
+    std::map<std::pair<HWND, UINT_PTR>, TimerRec> timers;
+    HWND holdTarget = nullptr;  // the window that raw input goes to while holds are watched
+    HWINEVENTHOOK foregroundHook = nullptr;
+    HWINEVENTHOOK focusHook = nullptr;
 
     // The tray icon as last added, for adding it again when the shell restarts.
     std::optional<NotifyIconData> trayIcon;

@@ -117,6 +117,9 @@ INT_PTR Win32Desktop::DialogMessage(WindowRec& rec, UINT message, WPARAM wParam,
         rec.defaultPending = false;
         return FALSE;
     }
+    if (const std::optional<INT_PTR> answer = HoldMessage(rec.hwnd, message, wParam)) {
+        return *answer;
+    }
     if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
         return ControlColor(rec, message, reinterpret_cast<HDC>(wParam),
                             reinterpret_cast<HWND>(lParam));
@@ -318,6 +321,7 @@ LRESULT Win32Desktop::ControlMessage(ControlRec& control, UINT message, WPARAM w
                                      LPARAM lParam) {
     const WNDPROC original = control.original;
     HWND hwnd = control.hwnd;
+    HoldMessage(hwnd, message, wParam);
     if (message == WM_NCDESTROY) {
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
         ::RemovePropW(hwnd, kControlProperty);

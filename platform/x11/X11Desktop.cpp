@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "KeyTable.h"
 #include "Widgets.h"
@@ -114,6 +115,20 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
                                  Deliver(mainWindow, Msg::EndSession, 1, 0);
                              }
                          });
+        // The screens that GetSystemMetrics tells of are Qt's: a timer held until they
+        // change wakes as Qt takes a new layout in, also when that needed no wait of the loop.
+        auto watchScreen = [this](QScreen* screen) {
+            QObject::connect(screen, &QScreen::virtualGeometryChanged, bridge.get(),
+                             [this] { ResumeHeldTimers(); });
+        };
+        for (QScreen* screen : QGuiApplication::screens()) {
+            watchScreen(screen);
+        }
+        QObject::connect(application, &QGuiApplication::screenAdded, bridge.get(), watchScreen);
+        QObject::connect(application, &QGuiApplication::screenRemoved, bridge.get(),
+                         [this] { ResumeHeldTimers(); });
+        QObject::connect(application, &QGuiApplication::primaryScreenChanged, bridge.get(),
+                         [this] { ResumeHeldTimers(); });
     }
 
     // A read of a new owner's offer is watched for an owner that stops answering.
@@ -746,7 +761,8 @@ bool X11Desktop::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) 
     return true;
 }
 
-void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
+void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs,
+                           bool untilScreensChange) {
     // Without word of input elsewhere a sleeping program would miss the cursor and the
     // chord: it keeps ticking.
     auto found = timers.find({window, id});
@@ -758,6 +774,13 @@ void X11Desktop::HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) {
     rec.timer->stop();
     rec.hold.Begin(SteadyMs());
     rec.sleptSinceHold = false;
+    // The screens that GetSystemMetrics tells of are Qt's, which change only as Qt handles
+    // an event on its connection (RandR's) in this loop, and each change ends the hold (see
+    // the constructor).
+    if (untilScreensChange) {
+        rec.holdEndsMs = std::numeric_limits<int64_t>::max();
+        return;
+    }
     if (!rec.holdLimit) {
         rec.holdLimit = std::make_unique<QTimer>();
         rec.holdLimit->setSingleShot(true);
@@ -786,7 +809,9 @@ void X11Desktop::ResumeTimer(TimerRec& rec) {
     if (!rec.hold.Held()) {
         return;
     }
-    rec.holdLimit->stop();
+    if (rec.holdLimit) {
+        rec.holdLimit->stop();
+    }
     // Not every wake-up carries word of input (a pointer warped over our windows reaches
     // only Qt): the first tick after a hold asks afresh.
     ++inputEpoch;

@@ -112,7 +112,8 @@ struct WindowRec {
 };
 
 // A window's timer. While held (HoldTimer) its QTimer is stopped and a single shot bounds
-// the sleep; whatever the event loop next wakes for puts it back on its period.
+// the sleep, unless the hold lasts until the screens change; whatever the event loop next
+// wakes for puts it back on its period.
 struct TimerRec {
     TimerRec();
     ~TimerRec();
@@ -124,7 +125,7 @@ struct TimerRec {
     int periodMs = 0;
     imitation::TimerHold hold;
     bool sleptSinceHold = false;  // the event loop has waited since the hold began
-    int64_t holdEndsMs = 0;       // the hold's limit on the monotonic clock
+    int64_t holdEndsMs = 0;       // the hold's limit on the monotonic clock, if any
 };
 
 // How dialog units become pixels for a font's average character width and height.
@@ -227,7 +228,8 @@ public:
     void ReleaseCapture() override;
     void SetCursor(Cursor cursor) override;
     bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
-    void HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs) override;
+    void HoldTimer(WindowHandle window, uintptr_t id, uint32_t maxMs,
+                   bool untilScreensChange) override;
     uint32_t TakeHeldTicks(WindowHandle window, uintptr_t id) override;
     bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
                         uint32_t virtualKey) override;

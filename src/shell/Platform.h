@@ -181,9 +181,16 @@ public:
     // tell when something happens (input anywhere, a message, a clipboard or focus change)
     // may skip those firings and let the process sleep; the first event, or `maxMs`, puts
     // the timer back on its period, so the next firing comes when it would have come.
+    // With `untilScreensChange` the program adds that the firings after `maxMs` would do
+    // nothing either until something happens, a change of the screens included: its check
+    // that the window is on the screen has just found it there, and only a message or a
+    // new screen layout can change that. A desktop that also wakes the program when the
+    // screens change may then hold the timer past `maxMs`, until the first event.
     // Ignoring the word is always correct.
-    virtual void HoldTimer(WindowHandle /*window*/, uintptr_t /*id*/, uint32_t /*maxMs*/) {}
-    // How many whole periods of the timer were skipped since the last call.
+    virtual void HoldTimer(WindowHandle /*window*/, uintptr_t /*id*/, uint32_t /*maxMs*/,
+                           bool /*untilScreensChange*/) {}
+    // How many whole periods of the timer were skipped since the last call, past `maxMs`
+    // too when the desktop held it that long.
     virtual uint32_t TakeHeldTicks(WindowHandle /*window*/, uintptr_t /*id*/) { return 0; }
     // False when the keystroke is taken, by this program or another.
     virtual bool RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,

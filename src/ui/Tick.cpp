@@ -24,13 +24,26 @@ private:
     int32_t& depth;
 };
 
+// The keep-on-screen countdown after `ticks` more ticks on which the check, where it fell,
+// found the window in place: it falls by one tick each and starts again from the full
+// period after each check.
+int32_t ClampCountdownAfter(int32_t countdown, uint32_t ticks) {
+    const int64_t left = int64_t{countdown} - int64_t{kTickMs} * ticks;
+    if (left > 0) {
+        return static_cast<int32_t>(left);
+    }
+    const int64_t sinceCheck = (left - kTickMs) % kClampPeriodMs;
+    return static_cast<int32_t>((sinceCheck + kClampPeriodMs) % kClampPeriodMs + kTickMs);
+}
+
 }  // namespace
 
 void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
     const TickDepth depth(tickDepth);
     // Periods the desktop skipped while the timer was held still count towards the
-    // keep-on-screen check, so that it falls on the same tick as without the hold.
-    clampCountdown -= static_cast<int32_t>(kTickMs * platform.TakeHeldTicks(m_hWnd, kTimerId));
+    // keep-on-screen check, so that it falls on the same tick as without the hold. A hold
+    // past a check skipped checks that would have found the window in place.
+    clampCountdown = ClampCountdownAfter(clampCountdown, platform.TakeHeldTicks(m_hWnd, kTimerId));
     // Whether any step found something to do. A tick that did nothing, after which no
     // countdown and no retry is pending, is followed by the very same tick until the
     // desktop reports something: a key, the cursor, the focus, the clipboard, a message.
@@ -141,12 +154,14 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
 
     // 7. Every ten seconds, bring the window back onto the virtual screen. Each shift is
     //    applied at once, so a window larger than the screen ends aligned with its far edge.
+    bool checked = false;
     if (clampCountdown > static_cast<int32_t>(kTickMs)) {
         clampCountdown -= static_cast<int32_t>(kTickMs);
     } else {
         // Only a check that moved the window changed anything: one that found it in place
         // lets the timer be held at once.
         clampCountdown = kClampPeriodMs;
+        checked = true;
         auto shiftX = [this, &acted](int32_t dx) {
             acted = true;
             windowRect.left = view::WrapAdd(windowRect.left, dx);
@@ -196,12 +211,14 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
     // ticks up to the next keep-on-screen check would only count down. Steps that may act
     // again without any event (a join, a retried read, a balloon or a hand-back) keep the
     // timer going, and so does a tick that changed anything, since the next one reads the
-    // state it left.
+    // state it left. Right after a check that found the window in place, the checks after
+    // it would find it there too until a message or a screen change comes.
     if (!acted && tickDepth == 1 && chainState == ChainState::Joined && !rereadPending &&
         balloonCountdown == 0 && !restoreForeground &&
         clampCountdown > static_cast<int32_t>(kTickMs)) {
         platform.HoldTimer(m_hWnd, kTimerId,
-                           static_cast<uint32_t>(clampCountdown - static_cast<int32_t>(kTickMs)));
+                           static_cast<uint32_t>(clampCountdown - static_cast<int32_t>(kTickMs)),
+                           checked);
     }
 
     Default();

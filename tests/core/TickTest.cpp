@@ -392,71 +392,165 @@ TEST_F(TickHoldTest, InputWakesTheHeldTimerWithinOnePeriod) {
     EXPECT_FALSE(dlg.activeShown);
 }
 
+// Holds past the checks: once a check has found the window in place, an idle program
+// sleeps until something happens.
+TEST_F(TickHoldTest, AfterACheckThatMovesNothingItSleepsUntilSomethingHappens) {
+    CKestrioDlg& dlg = StartElsewhere();
+    CursorFarAway();
+    sim.Advance(static_cast<uint32_t>(10000 - sim.ElapsedMs()));
+    const int64_t skipped = sim.HeldTicksSkipped();
+    sim.Advance(60000);
+    EXPECT_EQ(sim.HeldTicksSkipped(), skipped + 600) << "not one tick in a minute";
+    // The first thing that happens wakes it: the next tick sees the cursor.
+    sim.MoveCursor({dlg.windowRect.left - 10, dlg.windowRect.top});
+    sim.Advance(100);
+    EXPECT_EQ(dlg.mouseDistance, 10);
+}
+
 // One script of user actions on two desktops, one ticking and one holding: every 10 ms the
 // user sees the same window, the same balloon and the same traces.
-TEST_F(TickHoldTest, SameTimelineAsPlainTicking) {
-    struct Run {
-        SimSession desk;
-        std::vector<std::string> seen;
-    };
-    Run runs[2];
-    runs[1].desk.holdIdleTicks = true;
-    for (Run& run : runs) {
-        SimSession& desk = run.desk;
-        CKestrioDlg& dlg = desk.Start();
-        dlg.windowRect = {-700, 600, -300, 680};
-        desk.SetWindowPlacement(desk.MainWindow(), dlg.windowPlacement);
-        desk.MoveCursor({0, 0});
-        const WindowHandle editor = desk.CreateForeignWindow("editor");
-        const WindowHandle browser = desk.CreateForeignWindow("browser");
-        const std::vector<std::pair<int64_t, std::function<void()>>> script = {
-            {150, [&] { desk.Activate(editor); }},
-            {1234,
-             [&] {
-                 desk.MoveCursor({dlg.windowRect.left - 40, dlg.windowRect.top});
-             }},
-            {2345, [&] { desk.KeyDown(Vk::Control); }},
-            {2390, [&] { desk.KeyUp(Vk::Control); }},
-            {4321, [&] { desk.CopyText(u"copied"); }},
-            {7777, [&] { desk.Activate(browser); }},
-            {9050,
-             [&] {
-                 desk.MoveCursor({0, 0});
-             }},
-            {12345, [&] { desk.KeyDown(Vk::Shift); }},
-            {12399, [&] { desk.KeyUp(Vk::Shift); }},
-            {15001, [&] { desk.Activate(desk.MainWindow()); }},
-            {15555, [&] { desk.Activate(editor); }},
-            {16666, [&] { desk.KeyDown(Vk::Control); }},
-            {26666, [&] { desk.KeyUp(Vk::Control); }},
-        };
-        size_t next = 0;
-        while (desk.ElapsedMs() < 32000) {
-            while (next < script.size() && script[next].first == desk.ElapsedMs()) {
-                script[next++].second();
-            }
-            const int64_t step = next < script.size()
-                                     ? std::min<int64_t>(10, script[next].first - desk.ElapsedMs())
-                                     : 10;
-            desk.Advance(static_cast<uint32_t>(step));
-            const sim::SimWindow& window = desk.Window(desk.MainWindow());
-            const Rect& r = window.placement.normalPosition;
-            run.seen.push_back(std::to_string(desk.ElapsedMs()) + " alpha " +
-                               std::to_string(window.alpha.value_or(0)) + " mode " +
-                               std::to_string(static_cast<int>(dlg.focusMode)) + " at " +
-                               std::to_string(r.left) + "," + std::to_string(r.top) + " balloon " +
-                               ToUtf8(desk.Balloon()) + " text " +
-                               ToUtf8(desk.GetWindowText(desk.EditControl())) + " traces " +
-                               std::to_string(desk.traces.size()));
+struct TimelineRun {
+    SimSession desk;
+    std::vector<std::string> seen;
+};
+using TimelineScript = std::vector<std::pair<int64_t, std::function<void()>>>;
+
+// Starts the program, lets `setUp` prepare the desktop and give the script, then plays it
+// until `endMs`, noting what the user sees every 10 ms.
+void PlayTimeline(TimelineRun& run, int64_t endMs,
+                  const std::function<TimelineScript(SimSession&, CKestrioDlg&)>& setUp) {
+    SimSession& desk = run.desk;
+    CKestrioDlg& dlg = desk.Start();
+    const TimelineScript script = setUp(desk, dlg);
+    size_t next = 0;
+    while (desk.ElapsedMs() < endMs) {
+        while (next < script.size() && script[next].first == desk.ElapsedMs()) {
+            script[next++].second();
         }
+        const int64_t step = next < script.size()
+                                 ? std::min<int64_t>(10, script[next].first - desk.ElapsedMs())
+                                 : 10;
+        desk.Advance(static_cast<uint32_t>(step));
+        const sim::SimWindow& window = desk.Window(desk.MainWindow());
+        const Rect& r = window.placement.normalPosition;
+        run.seen.push_back(std::to_string(desk.ElapsedMs()) + " alpha " +
+                           std::to_string(window.alpha.value_or(0)) + " mode " +
+                           std::to_string(static_cast<int>(dlg.focusMode)) + " at " +
+                           std::to_string(r.left) + "," + std::to_string(r.top) + " balloon " +
+                           ToUtf8(desk.Balloon()) + " text " +
+                           ToUtf8(desk.GetWindowText(desk.EditControl())) + " traces " +
+                           std::to_string(desk.traces.size()));
     }
+}
+
+void ExpectSameTimeline(const TimelineRun (&runs)[2]) {
     ASSERT_EQ(runs[0].seen.size(), runs[1].seen.size());
     for (size_t i = 0; i < runs[0].seen.size(); ++i) {
         ASSERT_EQ(runs[0].seen[i], runs[1].seen[i]) << "at sample " << i;
     }
     EXPECT_EQ(runs[0].desk.traces, runs[1].desk.traces);
     EXPECT_EQ(runs[0].desk.HeldTicksSkipped(), 0);
+}
+
+TEST_F(TickHoldTest, SameTimelineAsPlainTicking) {
+    TimelineRun runs[2];
+    runs[1].desk.holdIdleTicks = true;
+    for (TimelineRun& run : runs) {
+        PlayTimeline(run, 32000, [](SimSession& desk, CKestrioDlg& dlg) {
+            dlg.windowRect = {-700, 600, -300, 680};
+            desk.SetWindowPlacement(desk.MainWindow(), dlg.windowPlacement);
+            desk.MoveCursor({0, 0});
+            const WindowHandle editor = desk.CreateForeignWindow("editor");
+            const WindowHandle browser = desk.CreateForeignWindow("browser");
+            return TimelineScript{
+                {150, [&desk, editor] { desk.Activate(editor); }},
+                {1234,
+                 [&desk, &dlg] {
+                     desk.MoveCursor({dlg.windowRect.left - 40, dlg.windowRect.top});
+                 }},
+                {2345, [&desk] { desk.KeyDown(Vk::Control); }},
+                {2390, [&desk] { desk.KeyUp(Vk::Control); }},
+                {4321, [&desk] { desk.CopyText(u"copied"); }},
+                {7777, [&desk, browser] { desk.Activate(browser); }},
+                {9050,
+                 [&desk] {
+                     desk.MoveCursor({0, 0});
+                 }},
+                {12345, [&desk] { desk.KeyDown(Vk::Shift); }},
+                {12399, [&desk] { desk.KeyUp(Vk::Shift); }},
+                {15001, [&desk] { desk.Activate(desk.MainWindow()); }},
+                {15555, [&desk, editor] { desk.Activate(editor); }},
+                {16666, [&desk] { desk.KeyDown(Vk::Control); }},
+                {26666, [&desk] { desk.KeyUp(Vk::Control); }},
+            };
+        });
+    }
+    ExpectSameTimeline(runs);
     EXPECT_GT(runs[1].desk.HeldTicksSkipped(), 150);
+}
+
+// Long holds past the checks: a screen taken away and a window dragged off the screen are
+// put right on the very tick plain ticking puts them right.
+TEST_F(TickHoldTest, SameTimelineAcrossHoldsPastTheChecks) {
+    TimelineRun runs[2];
+    runs[1].desk.holdIdleTicks = true;
+    for (TimelineRun& run : runs) {
+        PlayTimeline(run, 95000, [](SimSession& desk, CKestrioDlg& dlg) {
+            // On the left one of two monitors.
+            desk.virtualScreen = {-1280, 0, 1024, 768};
+            dlg.windowRect = {-1000, 600, -600, 680};
+            desk.SetWindowPlacement(desk.MainWindow(), dlg.windowPlacement);
+            desk.MoveCursor({0, 0});
+            const WindowHandle editor = desk.CreateForeignWindow("editor");
+            auto drag = [&desk](Point from, Point to) {
+                desk.MoveCursor(from);
+                desk.LeftButtonDown();
+                desk.MoveCursor(to);
+                desk.LeftButtonUp();
+            };
+            return TimelineScript{
+                {150, [&desk, editor] { desk.Activate(editor); }},
+                // The left monitor is unplugged between two checks.
+                {43210,
+                 [&desk] {
+                     desk.virtualScreen = {0, 0, 1024, 768};
+                 }},
+                // The user clicks into the window and drags it half off the right edge.
+                {61234, [&desk] { desk.Activate(desk.MainWindow()); }},
+                {61500,
+                 [&desk, &dlg, drag] {
+                     const Point grip{dlg.windowRect.left + 10, dlg.windowRect.top + 10};
+                     drag(grip, {grip.x + 900, grip.y - 300});
+                 }},
+                {62000,
+                 [&desk, editor] {
+                     desk.MoveCursor({0, 0});
+                     desk.Activate(editor);
+                 }},
+                // A resolution change that leaves the window in place.
+                {83456,
+                 [&desk] {
+                     desk.virtualScreen = {0, 0, 1280, 1024};
+                 }},
+            };
+        });
+    }
+    ExpectSameTimeline(runs);
+    // What the user saw at the first sample from `ms` on.
+    auto seenAt = [&runs](int64_t ms) {
+        for (const std::string& sample : runs[0].seen) {
+            if (std::stoll(sample) >= ms) {
+                return sample;
+            }
+        }
+        return std::string();
+    };
+    // The window came back on the screen at 50 s and at 70 s.
+    EXPECT_NE(seenAt(49990).find(" at -1000,600 "), std::string::npos) << seenAt(49990);
+    EXPECT_NE(seenAt(50000).find(" at 0,600 "), std::string::npos) << seenAt(50000);
+    EXPECT_NE(seenAt(69990).find(" at 900,300 "), std::string::npos) << seenAt(69990);
+    EXPECT_NE(seenAt(70000).find(" at 624,300 "), std::string::npos) << seenAt(70000);
+    EXPECT_GT(runs[1].desk.HeldTicksSkipped(), 800) << "of 950 ticks";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //
 //   winprobe text <caption> <control id | class name>   the control's text
 //   winprobe take-message <caption>                      a message box's text, then its OK
+//   winprobe clipboard                                   the text on the Windows clipboard
 //   winprobe run <command line>                          runs it as Active Setup runs a
 //                                                        StubPath: variables expanded
 //
@@ -100,6 +101,20 @@ int main(int argc, char** argv) {
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         return 0;
     }
+    if (command == "clipboard" && argc == 2) {
+        // Fails while another program has the clipboard open (Wine, taking an X text in).
+        if (!::OpenClipboard(nullptr)) {
+            return 1;
+        }
+        const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+        const auto* text = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : nullptr;
+        if (text) {
+            PrintUtf8(text);
+            ::GlobalUnlock(data);
+        }
+        ::CloseClipboard();
+        return text ? 0 : 1;
+    }
     if (command == "run" && argc == 3) {
         const std::wstring line = Widen(argv[2]);
         std::wstring expanded(32768, L'\0');
@@ -123,8 +138,8 @@ int main(int argc, char** argv) {
         return static_cast<int>(status);
     }
     std::fputs(
-        "usage: winprobe text <caption> <control id | class> | take-message <caption> | run "
-        "<command line>\n",
+        "usage: winprobe text <caption> <control id | class> | take-message <caption> | "
+        "clipboard | run <command line>\n",
         stderr);
     return 2;
 }

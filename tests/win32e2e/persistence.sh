@@ -11,14 +11,20 @@ set +e
 dir=$(new_folder app)
 probe() { "$WINE" "$PROBE" "$@" 2>/dev/null; }
 shown_is() { [ "$(probe text Kestrio 1000)" == "$1" ]; }
+windows_clipboard_is() { [ "$(probe clipboard)" == "$1" ]; }
 
 start_notepad || finish
+starts=0
 start() {
-    # A text on the clipboard at start makes the history the current group. Wine holds the
-    # Windows clipboard open a moment while it takes a new X clipboard in.
-    clip_set seed
-    sleep 1
+    # A text on the clipboard at start makes the history the current group, so that the red
+    # group is one step (Ctrl+Right) away. Wine takes a new X clipboard in a while after it
+    # changed, and a late one would be captured over the red group: each start copies a text
+    # of its own, and Kestrio starts once it is on the Windows clipboard.
+    local seed="seed $((++starts))"
+    clip_set "$seed"
+    clip_soon_that windows_clipboard_is "$seed" || fail "Wine did not take in the X clipboard"
     start_kestrio_wine "$dir" || finish
+    check_soon "the window shows the text copied before the start" shown_is "$seed"
     echo "ok: started, and out of the focus mode once notepad has the focus"
 }
 

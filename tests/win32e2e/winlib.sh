@@ -15,6 +15,19 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=${KESTRIO_WINE:-wine}
 KESTRIO_WINE_DIR=${KESTRIO_WINE_DIR:?KESTRIO_WINE_DIR names the folder of the Wine prefix made once per run}
 
+# A check that asks a Windows program (the probe) starts Wine each time, which takes seconds
+# on a busy machine: checks here wait longer than the Linux tests' 8 s.
+WINE_WAIT_SECONDS=${WINE_WAIT_SECONDS:-20}
+check_soon() {
+    local what=$1
+    shift
+    if xs_wait_for "$WINE_WAIT_SECONDS" "$@"; then
+        echo "ok: $what"
+    else
+        fail "$what"
+    fi
+}
+
 # Makes this test's prefix, a copy of the one made once per run; sets WINEPREFIX, DRIVE_C
 # and WIN_HOME (the Unix path of the user's profile folder).
 new_prefix() {
@@ -53,12 +66,11 @@ close_kestrio() {
     xs_wait_for "${1:-10}" sh -c "[ -z \"\$(xdotool search --name '^Kestrio\$' 2>/dev/null)\" ]"
 }
 
-# Waits up to 10 s for the clipboard to hold $1. Slowly: each read from X makes Wine open
-# the Windows clipboard to hand the text over, and a program that opens it meanwhile is
-# refused.
+# Waits for the clipboard to hold $1. Slowly: each read from X makes Wine open the Windows
+# clipboard to hand the text over, and a program that opens it meanwhile is refused.
 clip_soon() { clip_soon_that clip_is "$1"; }
 clip_soon_that() {
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + WINE_WAIT_SECONDS))
     until "$@"; do
         ((SECONDS >= deadline)) && return 1
         sleep 0.3

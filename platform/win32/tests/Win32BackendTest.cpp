@@ -1,6 +1,6 @@
 // The Win32 backend's own parts, under Wine: templates as the dialog manager lays them
 // out, message delivery and default handling, modal runs, the end of a session, the
-// data file's replace and read, text conversion and clipboard format names.
+// data file's replace and read, text conversion, clipboard format names, and timer holds.
 #include <gtest/gtest.h>
 
 #include <cwctype>
@@ -383,6 +383,103 @@ TEST_F(Win32BackendTest, AWriteWaitsOutABriefHolderAndAReadDoesNot) {
     EXPECT_FALSE(desk.OpenClipboard(kNoWindow)) << "a long hold still fails the write";
     holder.join();
     ::DestroyWindow(reinterpret_cast<HWND>(reader));
+}
+
+// ---- Timers and their holds --------------------------------------------------------------------
+
+// A hidden dialog with the program's timer, which it holds on its second tick as the program
+// holds an idle one.
+class TickProbe : public CDialog {
+public:
+    using CDialog::CDialog;
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == WM_TIMER && wParam == 0) {
+            tickMs.push_back(::GetTickCount64());
+            skipped += platform.TakeHeldTicks(m_hWnd, 0);
+            if (tickMs.size() == 2) {
+                platform.HoldTimer(m_hWnd, 0, holdMaxMs, untilScreensChange);
+            }
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    uint32_t holdMaxMs = 0;
+    bool untilScreensChange = false;
+    std::vector<ULONGLONG> tickMs;
+    uint32_t skipped = 0;
+};
+
+// Handles the thread's messages for `ms`, or until `done`.
+void RunMessages(
+    DWORD ms, const std::function<bool()>& done = [] { return false; }) {
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    while (!done() && ::GetTickCount64() < end) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
+
+class Win32HoldTest : public Win32BackendTest {
+protected:
+    void StartTicking(uint32_t holdMaxMs, bool untilScreensChange) {
+        probe.holdMaxMs = holdMaxMs;
+        probe.untilScreensChange = untilScreensChange;
+        ASSERT_NE(desk.CreateDialogWindow(probe, kProbeTemplate, kNoWindow), kNoWindow);
+        ASSERT_TRUE(desk.SetTimer(probe.m_hWnd, 0, 100));
+        RunMessages(10000, [this] { return probe.tickMs.size() >= 2; });
+        ASSERT_EQ(probe.tickMs.size(), 2u);
+    }
+    void NextTick() {
+        RunMessages(10000, [this] { return probe.tickMs.size() >= 3; });
+        ASSERT_EQ(probe.tickMs.size(), 3u);
+    }
+    void TearDown() override {
+        if (probe.m_hWnd != kNoWindow) {
+            ::DestroyWindow(H(probe.m_hWnd));
+        }
+    }
+
+    TickProbe probe{desk};
+};
+
+// Held until the screens change, the timer rests past its limit until a message comes, and
+// counts the periods it skipped.
+TEST_F(Win32HoldTest, AHeldTimerRestsUntilSomethingHappens) {
+    desk.holdWatch = Win32Desktop::HoldWatch::Input;
+    StartTicking(100, true);
+    RunMessages(1000);
+    EXPECT_EQ(probe.tickMs.size(), 2u) << "a tick while held";
+    desk.PostMessage(probe.m_hWnd, WM_NULL, 0, 0);
+    NextTick();
+    EXPECT_GE(probe.skipped, 9u);
+}
+
+// Held for 300 ms, the timer comes back by itself on the fourth period.
+TEST_F(Win32HoldTest, AHeldTimerComesBackAtItsLimit) {
+    desk.holdWatch = Win32Desktop::HoldWatch::Input;
+    StartTicking(300, false);
+    NextTick();
+    EXPECT_GE(probe.tickMs[2] - probe.tickMs[1], 380u);
+    EXPECT_GE(probe.skipped, 3u);
+}
+
+// Where input does not tell of every pointer move, a held timer looks at the cursor on each
+// firing and skips the firing while it stays put.
+TEST_F(Win32HoldTest, AWatchingTimerWakesWhenTheCursorMoves) {
+    desk.holdWatch = Win32Desktop::HoldWatch::InputAndCursor;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    StartTicking(60000, true);
+    RunMessages(600);
+    EXPECT_EQ(probe.tickMs.size(), 2u) << "a tick while the cursor stayed put";
+    ::SetCursorPos(cursor.x + 7, cursor.y + 3);
+    NextTick();
+    EXPECT_GE(probe.skipped, 5u);
+    ::SetCursorPos(cursor.x, cursor.y);
 }
 
 // ---- The data file
