@@ -102,9 +102,9 @@ void CKestrioSettings::OnOK() {
         hotKey[i] = static_cast<int32_t>(platform.GetHotKey(hotKeyControls[i]));
     }
 
-    listHeight = ParseDecimalLikeWcstol(platform.GetWindowText(listHeightEdit));
+    listHeight = ParseDecimalLikeWcstol(platform.GetWindowText(listHeightEdit).ToU16());
     for (size_t i = 0; i < textNumEdits.size(); ++i) {
-        textNum[i] = ParseDecimalLikeWcstol(platform.GetWindowText(textNumEdits[i]));
+        textNum[i] = ParseDecimalLikeWcstol(platform.GetWindowText(textNumEdits[i]).ToU16());
     }
     CDialog::OnOK();
 }

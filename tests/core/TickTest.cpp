@@ -445,7 +445,7 @@ TEST_F(TickHoldTest, SameTimelineAsPlainTicking) {
                                std::to_string(window.alpha.value_or(0)) + " mode " +
                                std::to_string(dlg.focusMode) + " at " + std::to_string(r.left) +
                                "," + std::to_string(r.top) + " balloon " + ToUtf8(desk.Balloon()) +
-                               " text " + ToUtf8(desk.GetWindowText(desk.EditControl())) +
+                               " text " + ToUtf8(desk.GetWindowText(desk.EditControl()).ToU16()) +
                                " traces " + std::to_string(desk.traces.size()));
         }
     }
