@@ -57,7 +57,11 @@ ClipboardHandle X11Desktop::GetClipboardData(uint32_t format) {
     return clipboard->GetData(format);
 }
 
-const char* X11Desktop::GlobalLock(ClipboardHandle handle) {
+size_t X11Desktop::GlobalSize(ClipboardHandle handle) {
+    return clipboard->Size(handle);
+}
+
+std::optional<SharedText> X11Desktop::GlobalLock(ClipboardHandle handle) {
     return clipboard->Lock(handle);
 }
 
@@ -75,8 +79,8 @@ uint32_t X11Desktop::EnumClipboardFormats(uint32_t format) {
     return clipboard->NextFormat(format);
 }
 
-bool X11Desktop::SetClipboardData(uint32_t format, std::string block) {
-    return clipboard->SetData(format, std::move(block));
+bool X11Desktop::SetClipboardData(uint32_t format, SharedText text) {
+    return clipboard->SetData(format, std::move(text));
 }
 
 WindowHandle X11Desktop::SetClipboardViewer(WindowHandle window) {
