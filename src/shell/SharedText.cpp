@@ -88,6 +88,7 @@ SharedText::SharedText(std::u16string text) {
     auto kept = std::make_shared<const std::u16string>(std::move(text));
     data = kept->data();
     size = kept->size();
+    zeroAfter = true;  // std::u16string keeps one after its characters
     owner = std::move(kept);
 }
 
@@ -127,6 +128,16 @@ std::u16string_view SharedText::Utf16Units() const {
                 : std::u16string_view(static_cast<const char16_t*>(data), size);
 }
 
+const char16_t* SharedText::Utf16CString() const {
+    if (utf8) {
+        return nullptr;
+    }
+    if (size == 0) {
+        return u"";
+    }
+    return zeroAfter ? static_cast<const char16_t*>(data) : nullptr;
+}
+
 std::u16string SharedText::ToU16() const {
     return utf8 ? FromUtf8(Utf8Bytes()) : std::u16string(Utf16Units());
 }
@@ -155,7 +166,10 @@ SharedText SharedText::UpToZero() const {
         end = std::min(size, Utf16Units().find(u'\0'));
     }
     SharedText cut = *this;
-    cut.size = end;
+    if (end < size) {
+        cut.size = end;
+        cut.zeroAfter = true;
+    }
     if (end == 0) {
         cut = SharedText();
     }

@@ -47,6 +47,9 @@ public:
     // The buffer in its own encoding; each is empty for a text of the other encoding.
     std::string_view Utf8Bytes() const;
     std::u16string_view Utf16Units() const;
+    // The UTF-16 text as a zero-terminated string, where its buffer has the zero right after
+    // it (a program's own text, or one cut at its first zero); nullptr otherwise.
+    const char16_t* Utf16CString() const;
     // The size of the buffer in bytes.
     size_t ByteSize() const { return utf8 ? size : size * sizeof(char16_t); }
 
@@ -81,6 +84,7 @@ private:
     const void* data = nullptr;
     size_t size = 0;  // in code units of the encoding
     bool utf8 = false;
+    bool zeroAfter = false;  // a zero code unit follows the text in its buffer
 };
 
 }  // namespace kestrio
