@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -135,6 +136,14 @@ namespace {
 // Every this many characters of a UTF-8 text, where it is in the bytes is noted.
 constexpr qsizetype kSpotEvery = 256;
 
+// Whether eight bytes hold one equal to `byte`, tested all at once.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+bool HasByte(uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (kOnes * byte);
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
 }  // namespace
 
 bool EditControl::ShowsUtf8() const {
@@ -232,6 +241,17 @@ void EditControl::IndexUtf8() {
     qsizetype nextSpot = 0;
     size_t i = 0;
     while (i < size) {
+        // Eight bytes at once while they are ASCII with no line break and no spot is due
+        // among them: the run of most lines.
+        if (i + 8 <= size && (utf8Ascii || nextSpot - unit >= 8)) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & kHighBits) == 0 && !HasByte(word, '\n') && !HasByte(word, '\r')) {
+                i += 8;
+                unit += 8;
+                continue;
+            }
+        }
         const unsigned char b = bytes[i];
         if (b >= 0x80) {
             if (utf8Ascii) {
