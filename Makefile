@@ -63,12 +63,16 @@ uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P dist/uninstall.cmake
 
 # A recorded session on a private X display: $(BUILD)/demo/index.html. It runs a build that
-# writes its traces (without NDEBUG), kept apart in $(BUILD)/traced.
+# writes its traces (without NDEBUG), kept apart in $(BUILD)/traced; then the Windows program
+# under Wine, from $(WIN_BUILD).
 demo: deps
 	cmake -S . -B $(BUILD)/traced $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
 	cmake --build $(BUILD)/traced -j $(JOBS) --target kestrio
-	scripts/demo.sh $(BUILD)/traced/kestrio $(BUILD)/demo
+	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target kestrio winprobe
+	scripts/demo.sh $(BUILD)/traced/kestrio $(BUILD)/demo $(WIN_BUILD)
 
 # Kestrio beside CopyQ and Parcellite, each on its own private X display: $(BUILD)/bench.
 bench: build

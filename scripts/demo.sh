@@ -4,15 +4,18 @@
 # would with xdotool: texts copied in a terminal, the history and a template group browsed
 # with the hot keys while Ctrl is held, the popup menu, the settings dialog. Each moment is
 # kept as a PNG screenshot; the trace log and the resulting data file are kept beside them,
-# and index.html shows the pictures in order.
+# and index.html shows the pictures in order. Given a Windows build folder, the Windows
+# program's session under Wine follows (scripts/demo-windows.sh), in windows/.
 #
-#   scripts/demo.sh <kestrio program> [output folder]      (default output: build/demo)
+#   scripts/demo.sh <kestrio program> [output folder] [Windows build folder]
 #
-# The program should be a build with traces (one without NDEBUG: `make demo` builds one).
+# The default output is build/demo. The program should be a build with traces (one without
+# NDEBUG: `make demo` builds one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:?usage: scripts/demo.sh <kestrio program> [output folder]}")
 out=${2:-$root/build/demo}
+windows_build=${3:-}
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
 
 source "$root/scripts/xsession.sh"
@@ -227,6 +230,12 @@ wait "$kestrio_pid" || true
 cp "$work/Kestrio.dat" "$out/Kestrio.dat"
 cp "$work/trace.log" "$out/trace.log"
 
+# ---- The Windows program ---------------------------------------------------------------------
+if [ -n "$windows_build" ]; then
+    xs_stop
+    "$root/scripts/demo-windows.sh" "$windows_build" "$out/windows"
+fi
+
 # ---- The index page ------------------------------------------------------------------------------
 {
     cat <<'EOF'
@@ -250,6 +259,15 @@ EOF
         printf '<figure><img src="%s" alt="step %d"><figcaption>%d. %s</figcaption></figure>\n' \
             "${shots[i]}" $((i + 1)) $((i + 1)) "$(html <<<"${captions[i]}")"
     done
+    if [ -f "$out/windows/captions.tsv" ]; then
+        echo '<h2>The Windows program, under Wine</h2>'
+        n=0
+        while IFS=$'\t' read -r file caption; do
+            n=$((n + 1))
+            printf '<figure><img src="windows/%s" alt="Windows step %d"><figcaption>%d. %s</figcaption></figure>\n' \
+                "$file" "$n" "$n" "$(html <<<"$caption")"
+        done <"$out/windows/captions.tsv"
+    fi
     echo '</body>'
     echo '</html>'
 } >"$out/index.html"

@@ -10,6 +10,14 @@ packages=(
   xvfb openbox trayer xdotool xclip x11-utils desktop-file-utils
   g++-mingw-w64-x86-64-posix wine wine64 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
   nsis librsvg2-bin icoutils
+  # Glyphs for the resource texts that Latin fonts lack ("キャンセル"): a Japanese gothic,
+  # found through fontconfig. Wine's own fonts give the Windows program's dialogs the
+  # Tahoma that "MS Shell Dlg" stands for.
+  fonts-vlgothic fonts-wine
+  # A Wayland session: the protocol code is generated from the XML files these ship, and
+  # the Wayland tests run a headless sway with native clients.
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev libxkbcommon-dev
+  sway xwayland wl-clipboard grim jq dbus-daemon
 )
 case "${1:-}" in
   --build-only) packages=(cmake ninja-build g++ libgtest-dev) ;;

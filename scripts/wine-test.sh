@@ -20,6 +20,24 @@ mode=$1
 dir=$(realpath -m "$2")
 shift 2
 
+# Fonts as a Windows desktop has them, in a prefix. This Wine looks for its own fonts
+# (fonts-wine) under a name its file layer cannot open ("\usr\share\wine\../fonts"), so
+# "MS Shell Dlg", which is Tahoma, would come out in DejaVu Sans: the prefix's Fonts folder
+# links them. Windows draws the katakana of "キャンセル" through Tahoma's font link to
+# MS UI Gothic or Yu Gothic UI, and has MS UI Gothic, the main window's font; VL PGothic
+# (fonts-vlgothic) stands in for both here.
+windows_fonts() {
+    local prefix=$1 font links
+    for font in /usr/share/wine/fonts/*; do
+        ln -sf "$font" "$prefix/drive_c/windows/Fonts/"
+    done
+    links=$(sed -n 's/^"Tahoma"=str(7):"\(.*\)"$/\1/p' "$prefix/system.reg" | head -n1)
+    printf '\n[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\FontLink\\\\SystemLink] 1\n"Tahoma"=str(7):"VL-PGothic-Regular.ttf,VL PGothic\\0%s"\n' \
+        "$links" >>"$prefix/system.reg"
+    printf '\n[Software\\\\Wine\\\\Fonts\\\\Replacements] 1\n"MS UI Gothic"="VL PGothic"\n' \
+        >>"$prefix/user.reg"
+}
+
 case $mode in
     prefix)
         rm -rf "$dir/base"
@@ -28,6 +46,7 @@ case $mode in
         env -u DISPLAY WINEPREFIX="$dir/base" wineboot -i >/dev/null 2>&1
         WINEPREFIX="$dir/base" wineserver -w
         [ -f "$dir/base/system.reg" ] || { echo "wineboot made no prefix in $dir/base" >&2; exit 1; }
+        windows_fonts "$dir/base"
         ;;
     run | run-x)
         name=$1

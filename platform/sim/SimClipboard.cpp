@@ -306,8 +306,8 @@ std::vector<WindowHandle> SimDesktop::ChainOrder() const {
         auto viewer = impl->viewers.find(current);
         if (viewer != impl->viewers.end()) {
             current = viewer->second.next;
-        } else if (current == impl->mainWindow && impl->mainDlg && Running()) {
-            current = impl->mainDlg->nextClip;
+        } else if (current == impl->mainWindow && Running() && mainWindowNextViewer) {
+            current = mainWindowNextViewer();
         } else {
             break;  // a window whose next the desktop cannot know
         }

@@ -2,7 +2,7 @@
 // of it lives by concern: windows and messages in SimWindows.cpp, dialogs and their controls
 // in SimDialogs.cpp, input, focus, timers and hot keys in SimInput.cpp, the tray, menus and
 // message boxes in SimShell.cpp, the clipboard and its viewer chain in SimClipboard.cpp, the
-// program's own start and end in SimProgram.cpp.
+// start of the program's main window in SimProgram.cpp.
 #include "SimDesktop.h"
 
 #include <ctime>
@@ -18,10 +18,7 @@ namespace kestrio::sim {
 
 SimDesktop::SimDesktop() : impl(std::make_unique<Impl>(*this)) {}
 
-SimDesktop::~SimDesktop() {
-    // The controller goes first, while the desktop it may still call exists.
-    impl->ownedDlg.reset();
-}
+SimDesktop::~SimDesktop() = default;
 
 bool SimDesktop::Running() const {
     auto it = impl->windows.find(impl->mainWindow);

@@ -5,8 +5,10 @@
 // balloons, menus and dialogs that a test answers, message boxes a test reads, files, and
 // a virtual clock that fires timers.
 //
-// A test drives it step by step: Start() the program, act as the user or as another
-// program, let time pass, look at what the user would see, Exit().
+// A test drives it step by step: start the program's main window, act as the user or as
+// another program, let time pass, look at what the user would see, end the program. The
+// desktop knows the program only through the platform interface and its window objects;
+// the tests' session (tests/core/SimSession.h) builds and holds the controller.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "app/KestrioDlg.h"
 #include "res/Resources.h"
 #include "shell/Platform.h"
+#include "shell/Wnd.h"
 
 namespace kestrio::sim {
 
@@ -78,16 +80,20 @@ public:
     ~SimDesktop() override;
 
     // ---- The program ---------------------------------------------------------------------
-    // Builds the controller and creates its main window (template 102) as the program's
-    // modal run would, running its start-up. Then, as a fresh modal dialog, the window is
+    // Creates the program's main window (template 102) for `dialog` as the program's modal
+    // run would, running its start-up. Then, as a fresh modal dialog, the window is
     // foreground and active (it hears WM_ACTIVATE WA_ACTIVE) with the focus on its edit
-    // control. The controller lives until the desktop does.
-    CKestrioDlg& Start();
-    CKestrioDlg& Dlg();
-    // The "Exit" command: posts WM_CLOSE and delivers it; the window is destroyed and the
-    // shut-down runs.
-    void Exit();
+    // control. The caller keeps the dialog alive until the desktop no longer calls it.
+    void StartMainDialog(CDialog& dialog);
+    // The main window's dialog: the one StartMainDialog was given, or the one a modal run of
+    // template 102 is showing; nullptr when there is none.
+    CDialog* MainDialog() const;
     bool Running() const;
+    // Delivers what has been posted, as the main window's modal loop would.
+    void DeliverPosted();
+    // The member after the main window in the viewer chain, as the program keeps it (the
+    // desktop cannot see it); set by whoever runs the program, read by ChainOrder.
+    std::function<WindowHandle()> mainWindowNextViewer;
     // Runs whatever a modal run of the main window does inside DoModal (used when the
     // program is started through CKestrioApp::InitInstance): called after start-up.
     std::function<void(SimDesktop&)> mainLoop;

@@ -109,9 +109,8 @@ int SimDesktop::DoModal(CDialog& dialog, const DialogTemplate& tmpl, WindowHandl
     if (owner == kNoWindow && !isMain && impl->Live(impl->mainWindow)) {
         owner = impl->mainWindow;
     }
-    // Template 102 is the program's main window: the dialog run on it is the controller.
-    const WindowHandle handle = impl->CreateFromTemplate(
-        dialog, tmpl, owner, isMain ? static_cast<CKestrioDlg*>(&dialog) : nullptr);
+    // Template 102 is the program's main window.
+    const WindowHandle handle = impl->CreateFromTemplate(dialog, tmpl, owner, isMain);
     if (isMain) {
         impl->ChangeActivation(handle, Wa::Active);
     }
@@ -142,8 +141,8 @@ int SimDesktop::DoModal(CDialog& dialog, const DialogTemplate& tmpl, WindowHandl
     }
     impl->Destroy(handle);
     if (isMain) {
-        // The controller of a modal run is the caller's, and ends with the call.
-        impl->mainDlg = nullptr;
+        // The dialog of a modal run is the caller's, and ends with the call.
+        impl->mainDialog = nullptr;
     }
     return *window.endResult;
 }

@@ -78,10 +78,7 @@ struct SimDesktop::Impl {
     std::map<WindowHandle, CWnd*> subclassed;                    // control -> window object
     std::vector<WindowHandle> zOrder;                            // top-level windows, top first
     WindowHandle mainWindow = kNoWindow;
-    CKestrioDlg* mainDlg = nullptr;
-    // Set by Start(): the controller the desktop owns. A plain function deleter keeps this
-    // file free of the controller's destructor, so the desktop links without it.
-    std::unique_ptr<CKestrioDlg, void (*)(CKestrioDlg*)> ownedDlg{nullptr, nullptr};
+    CDialog* mainDialog = nullptr;
     WindowHandle otherProgram = kNoWindow;  // the "other program" that copies and takes keys
 
     // ---- Focus and input ---------------------------------------------------------------
@@ -136,7 +133,7 @@ struct SimDesktop::Impl {
     bool IsProgramWindow(WindowHandle window);
     WindowHandle OtherProgram();
     WindowHandle CreateFromTemplate(CDialog& dialog, const DialogTemplate& tmpl,
-                                    WindowHandle parent, CKestrioDlg* asMain);
+                                    WindowHandle parent, bool asMain);
     void Destroy(WindowHandle window);
     void FinishEndedMain();
     void BringToTop(WindowHandle window);

@@ -61,8 +61,9 @@ void SimDesktop::Advance(uint32_t ms) {
 
 void SimDesktop::Tick(int count) {
     for (int i = 0; i < count; ++i) {
-        auto it = impl->timers.find({impl->mainWindow, kTimerId});
-        if (it == impl->timers.end()) {
+        // The program's tick: the main window's timer (it has one, id 0).
+        auto it = impl->timers.lower_bound({impl->mainWindow, 0});
+        if (it == impl->timers.end() || it->first.first != impl->mainWindow) {
             return;
         }
         // While held, the moment of the next firing that the hold skips.

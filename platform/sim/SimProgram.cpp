@@ -1,6 +1,5 @@
-// The program on the simulated desktop: its start as the application's modal run would make
-// it, and its end through the "Exit" command. Kept apart so that the rest of the desktop
-// links without the controller.
+// The program's main window on the simulated desktop: its start as the application's modal
+// run would make it.
 #include <stdexcept>
 
 #include "SimDesktop.h"
@@ -8,33 +7,24 @@
 
 namespace kestrio::sim {
 
-CKestrioDlg& SimDesktop::Start() {
+void SimDesktop::StartMainDialog(CDialog& dialog) {
     if (impl->mainWindow != kNoWindow) {
         throw std::logic_error("SimDesktop: the program was started already");
     }
-    impl->ownedDlg = {new CKestrioDlg(*this), [](CKestrioDlg* dlg) { delete dlg; }};
-    CKestrioDlg& dlg = *impl->ownedDlg;
-    const WindowHandle main = impl->CreateFromTemplate(dlg, kMainDialogTemplate, kNoWindow, &dlg);
+    const WindowHandle main =
+        impl->CreateFromTemplate(dialog, kMainDialogTemplate, kNoWindow, true);
     // A freshly created modal dialog is foreground and active, with the focus on its first
     // control: the edit control.
     impl->mainLoopFloor = 0;
     impl->ChangeActivation(main, Wa::Active);
     impl->Pump();
-    return dlg;
 }
 
-CKestrioDlg& SimDesktop::Dlg() {
-    if (impl->ownedDlg) {
-        return *impl->ownedDlg;
-    }
-    if (impl->mainDlg) {
-        return *impl->mainDlg;
-    }
-    throw std::logic_error("SimDesktop: the program is not running");
+CDialog* SimDesktop::MainDialog() const {
+    return impl->mainDialog;
 }
 
-void SimDesktop::Exit() {
-    Dlg().OnExit();
+void SimDesktop::DeliverPosted() {
     impl->Pump();
 }
 

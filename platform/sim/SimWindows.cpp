@@ -188,7 +188,7 @@ void SimDesktop::Impl::FinishEndedMain() {
 }
 
 WindowHandle SimDesktop::Impl::CreateFromTemplate(CDialog& dialog, const DialogTemplate& tmpl,
-                                                  WindowHandle parent, CKestrioDlg* asMain) {
+                                                  WindowHandle parent, bool asMain) {
     const WindowHandle handle = NewHandle();
     SimWindow& window = windows[handle];
     window.handle = handle;
@@ -220,7 +220,7 @@ WindowHandle SimDesktop::Impl::CreateFromTemplate(CDialog& dialog, const DialogT
     dialog.m_hWnd = handle;
     if (asMain) {
         mainWindow = handle;
-        mainDlg = asMain;
+        mainDialog = &dialog;
     }
     {
         Batch batch(*this);
@@ -465,7 +465,7 @@ intptr_t SimDesktop::DefWindowProc(WindowHandle, uint32_t, uintptr_t, intptr_t) 
 WindowHandle SimDesktop::CreateDialogWindow(CDialog& dialog, const DialogTemplate& tmpl,
                                             WindowHandle parent) {
     calls.push_back("CreateDialogWindow");
-    return impl->CreateFromTemplate(dialog, tmpl, parent, nullptr);
+    return impl->CreateFromTemplate(dialog, tmpl, parent, false);
 }
 
 void SimDesktop::SetWindowText(WindowHandle window, const SharedText& text) {

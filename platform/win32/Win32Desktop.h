@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "WideText.h"
 #include "WinApi.h"
 #include "res/Resources.h"
 #include "shell/Platform.h"
@@ -44,6 +45,8 @@ struct WindowRec {
     // procedure lets it through instead of delivering it again.
     bool defaultPending = false;
     UINT defaultMessage = 0;
+    // Condensed fonts given to labels too wide for their boxes (FitLabels).
+    std::vector<HFONT> labelFonts;
 };
 
 // A control whose messages go to a CWnd first (SubclassDlgItem).
@@ -56,13 +59,6 @@ struct ControlRec {
     // gives this same buffer back instead of a copy of the control's.
     SharedText shown;
 };
-
-// The text of a zero-terminated block of 16-bit characters, read no further than `units`.
-std::u16string FromWide(const wchar_t* text, size_t units);
-std::wstring ToWide(std::u16string_view text);
-// UTF-8 and UTF-16 through the system's converters; invalid input becomes U+FFFD.
-std::string Utf8OfWide(const wchar_t* text, size_t units);
-std::wstring WideOfUtf8(std::string_view bytes);
 
 // A clipboard format's name: the standard formats by their constant's name, registered
 // ones by the name they were registered with, others as their number.

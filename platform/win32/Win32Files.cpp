@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "WideText.h"
 #include "WinApi.h"
 
 namespace kestrio::win32 {
@@ -65,15 +66,7 @@ bool ProcessRunning(unsigned long processId) {
 }  // namespace
 
 std::wstring PathOf(const std::string& name) {
-    if (name.empty()) {
-        return {};
-    }
-    const int units =
-        ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring path(static_cast<size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), path.data(),
-                          units);
-    return path;
+    return WideOfUtf8(name);
 }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {
@@ -193,11 +186,7 @@ std::string TextAsUtf8(const std::string& bytes) {
     const int units = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
     std::wstring wide(static_cast<size_t>(units), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), units);
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), length, nullptr, nullptr);
-    return utf8;
+    return Utf8OfWide(wide.data(), wide.size());
 }
 
 }  // namespace kestrio::win32

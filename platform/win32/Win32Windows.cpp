@@ -73,6 +73,11 @@ void Win32Desktop::Unbind(WindowRec& rec) {
     if (rec.hwnd == mainWindow) {
         mainWindow = nullptr;
     }
+    // The controls are gone by now: the fonts they were given can go too.
+    for (HFONT font : rec.labelFonts) {
+        ::DeleteObject(font);
+    }
+    rec.labelFonts.clear();
     rec.dialog = nullptr;
     rec.hwnd = nullptr;
 }
@@ -101,6 +106,7 @@ INT_PTR Win32Desktop::InitDialog(WindowRec& rec, HWND hwnd) {
         // An elevated program still hears of a restarted shell.
         ::ChangeWindowMessageFilterEx(hwnd, taskbarCreated, MSGFLT_ALLOW, nullptr);
     }
+    rec.labelFonts = FitLabels(hwnd, *rec.tmpl);
     for (const ControlTemplate& control : rec.tmpl->controls) {
         if (control.kind == ControlKind::Edit && (control.style & ES_MULTILINE)) {
             ::SendMessageW(::GetDlgItem(hwnd, control.id), EM_SETLIMITTEXT, kEditLimit, 0);
@@ -146,8 +152,11 @@ INT_PTR Win32Desktop::DialogMessage(WindowRec& rec, UINT message, WPARAM wParam,
     }
     switch (message) {
         case WM_PAINT:
-            // A handler that drew without the paint cycle leaves nothing to paint again.
-            ::ValidateRect(hwnd, nullptr);
+            // A handler that drew without the paint cycle leaves nothing to paint again: its
+            // own area only. A dialog does not clip its children, so ValidateRect would take
+            // their pending paint too, and the main window's edit control would never draw
+            // itself: a bare area, with its caret blinking and no text.
+            ::RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
             break;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(Icon(static_cast<int>(result), true));

@@ -23,11 +23,26 @@ namespace {
 constexpr uint32_t kMButtonDown = 0x0207;
 constexpr uint32_t kMButtonUp = 0x0208;
 
-QString ToQString(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+// The hot-key flags (HOTKEYF_*) of the modifiers a hot-key control shows and records.
+uint32_t HotKeyFlagsOf(Qt::KeyboardModifiers modifiers) {
+    uint32_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        flags |= HotKeyF::Shift;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        flags |= HotKeyF::Control;
+    }
+    if (modifiers & Qt::AltModifier) {
+        flags |= HotKeyF::Alt;
+    }
+    return flags;
 }
 
 }  // namespace
+
+QString ToQString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QIcon ProgramIcon() {
     static const QIcon icon = [] {
@@ -234,16 +249,7 @@ void HotKeyEdit::SetWord(uint32_t newWord) {
 }
 
 void HotKeyEdit::ShowModifiers(Qt::KeyboardModifiers modifiers) {
-    uint32_t flags = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        flags |= HotKeyF::Shift;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        flags |= HotKeyF::Control;
-    }
-    if (modifiers & Qt::AltModifier) {
-        flags |= HotKeyF::Alt;
-    }
+    const uint32_t flags = HotKeyFlagsOf(modifiers);
     setText(QString::fromStdString(flags ? HotKeyWordText(flags << 8) : HotKeyWordText(word)));
 }
 
@@ -281,16 +287,7 @@ void HotKeyEdit::keyPressEvent(QKeyEvent* event) {
     if (!key) {
         return;
     }
-    uint32_t flags = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        flags |= HotKeyF::Shift;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        flags |= HotKeyF::Control;
-    }
-    if (modifiers & Qt::AltModifier) {
-        flags |= HotKeyF::Alt;
-    }
+    uint32_t flags = HotKeyFlagsOf(modifiers);
     if (key->extended) {
         flags |= HotKeyF::Ext;
     }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "KeyTable.h"
 #include "shell/Platform.h"
@@ -24,6 +25,9 @@ struct WindowRec;
 
 // The program's icon (resource 128), at 16 and 32 pixels.
 QIcon ProgramIcon();
+
+// A text of the core as a Qt string.
+QString ToQString(std::u16string_view text);
 
 class TopWidget : public QWidget {
 public:
@@ -115,6 +119,7 @@ public:
     bool Apply(uint32_t operation, const NotifyIconData& data);
     bool Shown() const;
     QString BalloonText() const;
+    QSystemTrayIcon* Icon() const { return icon; }
 
 private:
     X11Desktop& desktop;

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ClipboardService.h"
 #include "XConnection.h"
 #include "shell/Platform.h"
 
@@ -64,27 +65,22 @@ private:
     bool mapped = false;  // the bytes are pages of their own, not a block of the heap
 };
 
-class X11Clipboard {
+class X11Clipboard final : public ClipboardService {
 public:
     explicit X11Clipboard(XConnection& x);
 
-    // `forReading`: the reader opens the last announced snapshot, and fails when its owner
-    // was given up. Opening for writing always succeeds.
-    bool Open(bool forReading);
-    bool Close();
-    bool Empty();
-    bool IsFormatAvailable(uint32_t format);
-    ClipboardHandle GetData(uint32_t format);
-    // The size of the text as offered, with a terminating zero as the other desktop counts
-    // it; for a text above the limit, the bytes taken when reading stopped.
-    size_t Size(ClipboardHandle handle);
-    // The snapshot's text itself, shared: the reader keeps the buffer it was read into.
-    std::optional<SharedText> Lock(ClipboardHandle handle);
-    uint32_t FileCount(ClipboardHandle handle);
-    std::u16string FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity);
-    uint32_t NextFormat(uint32_t format);
+    bool Open(bool forReading) override;
+    bool Close() override;
+    bool Empty() override;
+    bool IsFormatAvailable(uint32_t format) override;
+    ClipboardHandle GetData(uint32_t format) override;
+    size_t Size(ClipboardHandle handle) override;
+    std::optional<SharedText> Lock(ClipboardHandle handle) override;
+    uint32_t FileCount(ClipboardHandle handle) override;
+    std::u16string FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) override;
+    uint32_t NextFormat(uint32_t format) override;
     // The text is served from the same buffer (UTF-8; a UTF-16 text is written as UTF-8 once).
-    bool SetData(uint32_t format, SharedText text);
+    bool SetData(uint32_t format, SharedText text) override;
 
     // Handles the connection's selection events; true when the event was one of them.
     // `announce` becomes true when a new snapshot is complete and the change should be
@@ -105,7 +101,7 @@ public:
     // outlives the program; waits at most `limit` for the manager to take it.
     void HandOver(std::chrono::milliseconds limit);
 
-    bool IsOpen() const { return open; }
+    bool IsOpen() const override { return open; }
     bool Owning() const { return owning; }
     xcb_window_t Owner() const { return owner; }
 

@@ -84,6 +84,7 @@ std::unique_ptr<X11Desktop> X11Desktop::Create() {
 X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection)
     : x(std::move(connection)), nextHandle((WindowHandle{1} << 32) + 1) {
     clipboard = std::make_unique<X11Clipboard>(*x);
+    clipboardService = clipboard.get();
     keyboard = std::make_unique<X11Keyboard>(*x);
     bridge = std::make_unique<Bridge>(*this);
     tray = std::make_unique<TrayIcon>(*this);
@@ -399,7 +400,7 @@ void X11Desktop::ProcessXEvents() {
         any = true;
         HandleXEvent(*event);
     }
-    if (bool announce = false; clipboard->PollReply(announce)) {
+    if (bool announce = false; XSelectionIsClipboard() && clipboard->PollReply(announce)) {
         WatchClipboardRead();
         if (announce && viewer != kNoWindow) {
             Deliver(viewer, Msg::DrawClipboard, 0, 0);
@@ -423,7 +424,7 @@ void X11Desktop::HandleXEvent(const xcb_generic_event_t& event) {
         return;
     }
     bool announce = false;
-    if (clipboard->HandleEvent(event, announce)) {
+    if (XSelectionIsClipboard() && clipboard->HandleEvent(event, announce)) {
         WatchClipboardRead();
         if (announce && viewer != kNoWindow) {
             Deliver(viewer, Msg::DrawClipboard, 0, 0);
@@ -517,6 +518,9 @@ WindowHandle X11Desktop::GetFocus() {
 }
 
 bool X11Desktop::SetForegroundWindow(WindowHandle window) {
+    if (presenter && presenter->Activate(window)) {
+        return true;
+    }
     xcb_window_t target = 0;
     if (WindowRec* rec = FindWindow(window)) {
         if (!rec->top->isVisible()) {
@@ -631,6 +635,7 @@ int16_t X11Desktop::GetAsyncKeyState(uint32_t virtualKey) {
                     down = true;
                 }
             }
+            down = down || (keyDownElsewhere && keyDownElsewhere(virtualKey));
             break;
     }
     const bool pressed = pressedSince.erase(virtualKey) > 0;
@@ -805,12 +810,47 @@ bool X11Desktop::RegisterHotKey(WindowHandle window, int id, uint32_t modifiers,
     if (!FindWindow(window)) {
         return false;
     }
-    return keyboard->Register(
-        window, id, modifiers & (Mod::Alt | Mod::Control | Mod::Shift | Mod::Win), virtualKey);
+    modifiers &= Mod::Alt | Mod::Control | Mod::Shift | Mod::Win;
+    if (hotKeys) {
+        return hotKeys->Register(window, id, modifiers, virtualKey);
+    }
+    return keyboard->Register(window, id, modifiers, virtualKey);
 }
 
 bool X11Desktop::UnregisterHotKey(WindowHandle window, int id) {
+    if (hotKeys) {
+        return hotKeys->Unregister(window, id);
+    }
     return keyboard->Unregister(window, id);
+}
+
+void X11Desktop::UseHotKeys(HotKeyService& service) {
+    hotKeys = &service;
+}
+
+void X11Desktop::DeliverHotKey(WindowHandle window, int id, uint32_t modifiers, uint32_t vk) {
+    ++inputEpoch;
+    Deliver(window, Msg::HotKey, static_cast<uintptr_t>(id),
+            static_cast<intptr_t>(
+                MakeLong(static_cast<uint16_t>(modifiers), static_cast<uint16_t>(vk))));
+}
+
+void X11Desktop::UsePresenter(WindowPresenter& service) {
+    presenter = &service;
+}
+
+std::optional<TopView> X11Desktop::ViewOf(WindowHandle window) const {
+    WindowRec* rec = FindWindow(window);
+    if (!rec || !rec->top) {
+        return std::nullopt;
+    }
+    return TopView{rec->top, rec->exStyle, rec->alpha, rec->role,
+                   (rec->tmpl->style & Style::Caption) == Style::Caption};
+}
+
+void X11Desktop::SetKeyStateSource(std::function<bool(uint32_t vk)> keyDown) {
+    keyDownElsewhere = std::move(keyDown);
+    ++inputEpoch;
 }
 
 // ---- Text, time, files, traces
@@ -834,12 +874,7 @@ std::optional<std::u16string> X11Desktop::FormatLocalTime(TimeT time, const char
     if (!localtime_r(&t, &local)) {
         return std::nullopt;
     }
-    char buffer[128];
-    const size_t length = std::strftime(buffer, sizeof buffer, pattern, &local);
-    if (length == 0 && pattern[0] != '\0') {
-        return std::nullopt;
-    }
-    return FromUtf8(std::string_view(buffer, length));
+    return FormatTime(local, pattern);
 }
 
 std::optional<std::string> X11Desktop::ReadFile(const std::string& name) {

@@ -11,14 +11,15 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@
 #include "shell/Wnd.h"
 
 class QEventLoop;
+class QMenu;
 class QMessageBox;
 class QTimer;
 class QWidget;
@@ -42,6 +44,38 @@ class QWidget;
 namespace kestrio::x11 {
 
 class TopWidget;
+
+// A session's own way to show the program's frameless windows, where the X server's
+// cannot give what they need (see platform/wayland).
+class WindowPresenter {
+public:
+    virtual ~WindowPresenter() = default;
+    // The window's styles, opacity or visibility changed.
+    virtual void Changed(WindowHandle window) = 0;
+    // The program placed the window at `rect`.
+    virtual void Placed(WindowHandle window, const QRect& rect) = 0;
+    // The program asks for the window in the foreground; true when the presenter sees to it.
+    virtual bool Activate(WindowHandle window) = 0;
+    virtual void Destroyed(WindowHandle window) = 0;
+};
+
+// What a presenter reads of one of the program's top-level windows.
+struct TopView {
+    QWidget* top = nullptr;
+    uint32_t exStyle = 0;
+    std::optional<uint8_t> alpha;
+    std::string role;  // "main", "list", ...
+    bool framed = false;
+};
+
+// A desktop's own global shortcuts, in place of key grabs on the X server.
+class HotKeyService {
+public:
+    virtual ~HotKeyService() = default;
+    // False when the keystroke cannot be had.
+    virtual bool Register(WindowHandle window, int id, uint32_t modifiers, uint32_t vk) = 0;
+    virtual bool Unregister(WindowHandle window, int id) = 0;
+};
 class ClientWidget;
 class TrayIcon;
 class X11Desktop;
@@ -72,9 +106,6 @@ struct WindowRec {
     QEventLoop* loop = nullptr;
     std::optional<int> endResult;
     QSize lastClientSize{-1, -1};
-    QFont font;
-    int baseX = 6;
-    int baseY = 13;
     std::string role;
     // The _NET_WM_STATE atoms the program asks for (above, skip task bar, skip pager).
     std::set<uint32_t> netStates;
@@ -126,6 +157,22 @@ public:
     void ProcessXEvents();
     // The program's main window (the first one run modally); kNoWindow before it exists.
     WindowHandle MainWindow() const { return mainWindow; }
+    CWnd* WndOf(WindowHandle handle) { return BoundWnd(handle); }
+
+    // A Wayland session's own services in place of the X server's (see platform/wayland):
+    // the clipboard calls go to `service`, which tells of a change by AnnounceClipboardChange.
+    void UseClipboard(ClipboardService& service);
+    void AnnounceClipboardChange();
+    // Hot keys are registered with `service` instead of grabbed, and fire through
+    // DeliverHotKey. Keys that the X server cannot see are down while `keyDown` says so.
+    void UseHotKeys(HotKeyService& service);
+    void DeliverHotKey(WindowHandle window, int id, uint32_t modifiers, uint32_t vk);
+    void SetKeyStateSource(std::function<bool(uint32_t vk)> keyDown);
+    void UsePresenter(WindowPresenter& presenter);
+    // The tray icon offers the popup menu's entries itself (a StatusNotifierItem's exported
+    // menu), kept in step with the history and the groups, for trays that show only that.
+    void ExportTrayMenu();
+    std::optional<TopView> ViewOf(WindowHandle window) const;
 
     // ---- Platform ---------------------------------------------------------------------
     bool OpenClipboard(WindowHandle owner) override;
@@ -232,6 +279,8 @@ private:
     void HandleXEvent(const xcb_generic_event_t& event);
     // Runs the clipboard's stall watch while it reads an offer, and only then.
     void WatchClipboardRead();
+    // The X CLIPBOARD selection is the program's clipboard (not so beside data-control).
+    bool XSelectionIsClipboard() const;
     void ReadActiveWindow();
 
     // Windows.
@@ -271,6 +320,10 @@ private:
 
     std::unique_ptr<XConnection> x;
     std::unique_ptr<X11Clipboard> clipboard;
+    ClipboardService* clipboardService = nullptr;  // the X selection unless a session says
+    HotKeyService* hotKeys = nullptr;              // key grabs unless a session says
+    WindowPresenter* presenter = nullptr;          // X windows as they are unless one says
+    std::function<bool(uint32_t vk)> keyDownElsewhere;
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<QObject> bridge;
     std::unique_ptr<TrayIcon> tray;
@@ -284,6 +337,12 @@ private:
     bool displayGone = false;
     std::vector<QPointer<QMessageBox>> messageBoxes;
     int menusOpen = 0;
+    // The tray's own copy of the popup menu, and the menu the program is asked for.
+    std::unique_ptr<QMenu> trayMenu;
+    bool takingMenu = false;
+    std::optional<Menu> takenMenu;
+    std::string trayMenuKey;  // what the tray's copy shows
+    void RefreshTrayMenu();
 
     struct NativeContext {
         WindowHandle handle;

@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint32_t kVkReturn = 0x0D;
 
-QString ToQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 void X11Desktop::DialogKey(WindowRec& rec, int key) {

@@ -191,16 +191,34 @@ void X11Keyboard::HandleMappingNotify(xcb_mapping_notify_event_t& notify) {
     if (notify.request == XCB_MAPPING_POINTER) {
         return;
     }
-    for (const Registration& r : registrations) {
-        Ungrab(r);
-    }
+    // The server announces a mapping also when input switches to another keyboard (a
+    // second device, or a synthetic one) whose layout may be the same. A grab whose
+    // keycode still carries the keystroke stays in place: released and taken again, it
+    // would miss a press that came in between.
+    const std::vector<uint16_t> oldLocks = LockCombinations();
     xcb_refresh_keyboard_mapping(symbols, &notify);
     keycodesByVk.clear();
     ReadModifierMapping();
-    // The same keystrokes on the new keycodes; one that is taken now stays ungrabbed.
+    const std::vector<uint16_t> newLocks = LockCombinations();
+    auto contains = [](const auto& values, auto value) {
+        return std::find(values.begin(), values.end(), value) != values.end();
+    };
     for (Registration& r : registrations) {
+        std::vector<xcb_keycode_t> keycodes;
         if (const auto keysym = KeySymOfVk(r.vk)) {
-            r.keycodes = KeycodesOf(symbols, *keysym);
+            keycodes = KeycodesOf(symbols, *keysym);
+        }
+        for (const xcb_keycode_t keycode : r.keycodes) {
+            for (const uint16_t lock : oldLocks) {
+                if (!contains(keycodes, keycode) || !contains(newLocks, lock)) {
+                    xcb_ungrab_key(x.conn, keycode, x.root, static_cast<uint16_t>(r.xmods | lock));
+                }
+            }
+        }
+        // The same keystroke on the new keycodes; grabbing again what this program holds
+        // already is harmless. One that another client took meanwhile stays ungrabbed.
+        r.keycodes = std::move(keycodes);
+        if (!r.keycodes.empty()) {
             Grab(r);
         }
     }

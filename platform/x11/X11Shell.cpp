@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,28 +11,21 @@
 
 #include "Widgets.h"
 #include "X11Desktop.h"
+#include "app/KestrioDlg.h"
 #include "imitation/MenuReports.h"
 #include "shell/Text.h"
 
 namespace kestrio::x11 {
 
-namespace {
-
-QString ToQString(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 // ---- Clipboard ---------------------------------------------------------------------------------
 
 bool X11Desktop::OpenClipboard(WindowHandle owner) {
-    if (clipboard->IsOpen()) {
+    if (clipboardService->IsOpen()) {
         return owner == clipboardOwner;  // the same window may open it again
     }
     // A window that opens the clipboard reads it: it gets the last announced contents at
     // once. Opening with no window is for writing.
-    if (!clipboard->Open(owner != kNoWindow)) {
+    if (!clipboardService->Open(owner != kNoWindow)) {
         return false;
     }
     clipboardOwner = owner;
@@ -39,48 +33,48 @@ bool X11Desktop::OpenClipboard(WindowHandle owner) {
 }
 
 bool X11Desktop::CloseClipboard() {
-    const bool wasOpen = clipboard->IsOpen();
-    clipboard->Close();
+    const bool wasOpen = clipboardService->IsOpen();
+    clipboardService->Close();
     clipboardOwner = kNoWindow;
     return wasOpen;
 }
 
 bool X11Desktop::EmptyClipboard() {
-    return clipboard->Empty();
+    return clipboardService->Empty();
 }
 
 bool X11Desktop::IsClipboardFormatAvailable(uint32_t format) {
-    return clipboard->IsFormatAvailable(format);
+    return clipboardService->IsFormatAvailable(format);
 }
 
 ClipboardHandle X11Desktop::GetClipboardData(uint32_t format) {
-    return clipboard->GetData(format);
+    return clipboardService->GetData(format);
 }
 
 size_t X11Desktop::GlobalSize(ClipboardHandle handle) {
-    return clipboard->Size(handle);
+    return clipboardService->Size(handle);
 }
 
 std::optional<SharedText> X11Desktop::GlobalLock(ClipboardHandle handle) {
-    return clipboard->Lock(handle);
+    return clipboardService->Lock(handle);
 }
 
 void X11Desktop::GlobalUnlock(ClipboardHandle) {}
 
 uint32_t X11Desktop::DragQueryFileCount(ClipboardHandle drop) {
-    return clipboard->FileCount(drop);
+    return clipboardService->FileCount(drop);
 }
 
 std::u16string X11Desktop::DragQueryFile(ClipboardHandle drop, uint32_t index, uint32_t capacity) {
-    return clipboard->FileName(drop, index, capacity);
+    return clipboardService->FileName(drop, index, capacity);
 }
 
 uint32_t X11Desktop::EnumClipboardFormats(uint32_t format) {
-    return clipboard->NextFormat(format);
+    return clipboardService->NextFormat(format);
 }
 
 bool X11Desktop::SetClipboardData(uint32_t format, SharedText text) {
-    return clipboard->SetData(format, std::move(text));
+    return clipboardService->SetData(format, std::move(text));
 }
 
 WindowHandle X11Desktop::SetClipboardViewer(WindowHandle window) {
@@ -95,11 +89,28 @@ WindowHandle X11Desktop::SetClipboardViewer(WindowHandle window) {
     return kNoWindow;
 }
 
+void X11Desktop::UseClipboard(ClipboardService& service) {
+    clipboardService = &service;
+    WatchClipboardRead();
+}
+
+bool X11Desktop::XSelectionIsClipboard() const {
+    return clipboardService == clipboard.get();
+}
+
+void X11Desktop::AnnounceClipboardChange() {
+    if (viewer != kNoWindow) {
+        Deliver(viewer, Msg::DrawClipboard, 0, 0);
+    }
+}
+
 void X11Desktop::WatchClipboardRead() {
     if (!clipboardWatch) {
         return;
     }
-    if (clipboard->Reading() && !clipboardWatch->isActive()) {
+    if (!XSelectionIsClipboard()) {
+        clipboardWatch->stop();
+    } else if (clipboard->Reading() && !clipboardWatch->isActive()) {
         clipboardWatch->start();
     } else if (!clipboard->Reading() && clipboardWatch->isActive()) {
         clipboardWatch->stop();
@@ -117,13 +128,112 @@ bool X11Desktop::ChangeClipboardChain(WindowHandle window, WindowHandle) {
 // ---- Tray, menus, message boxes -------------------------------------------------------------
 
 bool X11Desktop::Shell_NotifyIcon(uint32_t operation, const NotifyIconData& data) {
-    return tray->Apply(operation, data);
+    const bool applied = tray->Apply(operation, data);
+    if (trayMenu && applied && operation != Nim::Delete) {
+        // A balloon tells of a capture or a step: the menu's entries follow.
+        QTimer::singleShot(0, trayMenu.get(), [this] { RefreshTrayMenu(); });
+    }
+    return applied;
+}
+
+void X11Desktop::ExportTrayMenu() {
+    trayMenu = std::make_unique<QMenu>();
+    QObject::connect(trayMenu.get(), &QMenu::aboutToShow, bridge.get(),
+                     [this] { RefreshTrayMenu(); });
+    QObject::connect(trayMenu.get(), &QMenu::triggered, bridge.get(), [this](QAction* action) {
+        // What the tray's popup menu does: the main window comes to the foreground, then
+        // the choice reaches it (and goes on the clipboard once the focus leaves it).
+        if (!action->data().isValid() || mainWindow == kNoWindow) {
+            return;
+        }
+        const uint32_t command = action->data().toUInt();
+        SetForegroundWindow(mainWindow);
+        // The activation comes from the window manager a moment later; the choice waits
+        // for it (a second at most), as it follows it from the popup menu.
+        auto* wait = new QTimer(bridge.get());
+        auto started = std::chrono::steady_clock::now();
+        QObject::connect(wait, &QTimer::timeout, bridge.get(), [this, wait, command, started] {
+            if (GetActiveWindow() != mainWindow &&
+                std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) {
+                return;
+            }
+            wait->deleteLater();
+            wait->stop();
+            PostMessage(mainWindow, Msg::Command, MakeLong(command, 0), 0);
+        });
+        wait->start(20);
+    });
+}
+
+void X11Desktop::RefreshTrayMenu() {
+    QSystemTrayIcon* icon = tray->Icon();
+    auto* dialog = dynamic_cast<CKestrioDlg*>(BoundWnd(mainWindow));
+    if (!trayMenu || !icon || !dialog || menusOpen > 0) {
+        return;
+    }
+    // The program's own popup menu, taken instead of shown.
+    takingMenu = true;
+    takenMenu.reset();
+    dialog->ShowPopupMenu(Point{});
+    takingMenu = false;
+    if (!takenMenu) {
+        return;
+    }
+    // The entries keep their identities while nothing changes: a tray may show the menu.
+    std::string key;
+    std::function<void(const Menu&)> describe = [&](const Menu& items) {
+        for (const MenuItem& item : items.items) {
+            key += std::to_string(static_cast<int>(item.kind)) + ":" +
+                   std::to_string(item.command) + ":" + ToUtf8(item.text) + "\n";
+            describe(item.submenu);
+            key += "-\n";
+        }
+    };
+    describe(*takenMenu);
+    if (key == trayMenuKey && icon->contextMenu() == trayMenu.get()) {
+        return;
+    }
+    trayMenuKey = std::move(key);
+    std::function<void(QMenu&, const Menu&)> build = [&](QMenu& menu, const Menu& items) {
+        for (const MenuItem& item : items.items) {
+            switch (item.kind) {
+                case MenuItem::Kind::Separator:
+                    menu.addSeparator();
+                    break;
+                case MenuItem::Kind::String:
+                    menu.addAction(ToQString(item.text))
+                        ->setData(QVariant::fromValue(item.command));
+                    break;
+                case MenuItem::Kind::Popup: {
+                    QMenu* sub = menu.addMenu(ToQString(item.text));
+                    // The choice reaches the root menu's handler.
+                    QObject::connect(sub, &QMenu::triggered, trayMenu.get(), &QMenu::triggered);
+                    build(*sub, item.submenu);
+                    break;
+                }
+            }
+        }
+    };
+    for (QAction* old : trayMenu->actions()) {
+        if (QMenu* sub = old->menu()) {
+            sub->deleteLater();
+        }
+    }
+    trayMenu->clear();
+    build(*trayMenu, *takenMenu);
+    if (icon->contextMenu() != trayMenu.get()) {
+        icon->setContextMenu(trayMenu.get());
+    }
 }
 
 bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
                                 WindowHandle owner) {
     if (!FindWindow(owner)) {
         return false;
+    }
+    if (takingMenu) {
+        takenMenu = popup;  // for the tray's copy, not to be shown
+        return true;
     }
     // Each report is news of input: the tick after it asks for the key state afresh.
     imitation::MenuReports reports(

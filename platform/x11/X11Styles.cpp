@@ -52,6 +52,9 @@ void X11Desktop::ApplyExStyle(WindowRec& rec, uint32_t before) {
         rec.alpha.reset();
         SetOpacityProperty(rec);
     }
+    if (presenter && changed) {
+        presenter->Changed(rec.handle);
+    }
 }
 
 void X11Desktop::SetNetWmState(WindowRec& rec, uint32_t atom, bool on) {
@@ -153,6 +156,9 @@ bool X11Desktop::SetLayeredWindowAttributes(WindowHandle window, uint32_t, uint8
     if (flags & Lwa::Alpha) {
         rec->alpha = alpha;
         SetOpacityProperty(*rec);
+        if (presenter) {
+            presenter->Changed(window);
+        }
     }
     return true;
 }

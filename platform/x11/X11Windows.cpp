@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 
+#include "DialogLayout.h"
 #include "EditControl.h"
 #include "Widgets.h"
 #include "X11Desktop.h"
@@ -25,10 +25,6 @@
 namespace kestrio::x11 {
 
 namespace {
-
-QString ToQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::u16string FromQString(const QString& text) {
     return text.toStdU16String();
@@ -140,16 +136,8 @@ WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl,
 
     // The template's font stands for the desktop's dialog font at the template's size;
     // its average character and height make the dialog units.
-    QFont font = QApplication::font();
-    if (tmpl.pointSize > 0) {
-        font.setPointSize(tmpl.pointSize);
-    }
-    rec.font = font;
-    const QFontMetrics metrics(font);
-    const int alphabet = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    rec.baseX = std::max(1, (alphabet / 26 + 1) / 2);
-    rec.baseY = std::max(1, metrics.height());
+    const QFont font = DialogFont(tmpl);
+    const BaseUnits units = BaseUnitsOf(font);
 
     const bool caption = (tmpl.style & Style::Caption) == Style::Caption;
     rec.border = (tmpl.style & Style::ThickFrame) && !caption ? 3 : 0;
@@ -173,9 +161,10 @@ WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl,
     rec.client = new ClientWidget(*this, rec, rec.top);
     rec.client->setFont(font);
 
-    const int width = DialogUnitsToPixelsX(tmpl.cx, rec.baseX) + 2 * rec.border;
-    const int height = DialogUnitsToPixelsY(tmpl.cy, rec.baseY) + 2 * rec.border;
-    QPoint at(DialogUnitsToPixelsX(tmpl.x, rec.baseX), DialogUnitsToPixelsY(tmpl.y, rec.baseY));
+    const QRect client = DialogRect(tmpl.x, tmpl.y, tmpl.cx, tmpl.cy, units);
+    const int width = client.width() + 2 * rec.border;
+    const int height = client.height() + 2 * rec.border;
+    QPoint at = client.topLeft();
     if (caption) {
         // A dialog with a caption opens in the middle of the screen.
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -186,9 +175,10 @@ WindowRec* X11Desktop::BuildWindow(CDialog& dialog, const DialogTemplate& tmpl,
     rec.client->setGeometry(rec.border, rec.border, width - 2 * rec.border,
                             height - 2 * rec.border);
 
-    for (const ControlTemplate& control : tmpl.controls) {
+    LayOutControls(tmpl, font, units, [&](const ControlTemplate& control) {
         CreateControl(rec, control);
-    }
+        return rec.controls.back()->widget;
+    });
     // Group boxes are frames drawn behind the controls they surround.
     for (const auto& control : rec.controls) {
         if (control->kind == ControlKind::GroupBox) {
@@ -268,7 +258,7 @@ void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
             break;
         }
         case ControlKind::PushButton: {
-            auto* button = new QPushButton(text, rec.client);
+            auto* button = static_cast<QPushButton*>(NewLabelWidget(ct.kind, text, rec.client));
             button->setAutoDefault(false);
             QObject::connect(button, &QPushButton::clicked, bridge.get(),
                              [command] { command(Notify::ButtonClicked); });
@@ -276,7 +266,7 @@ void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
             break;
         }
         case ControlKind::CheckBox: {
-            auto* box = new QCheckBox(text, rec.client);
+            auto* box = static_cast<QCheckBox*>(NewLabelWidget(ct.kind, text, rec.client));
             // The box is ticked or cleared first, then the dialog hears of the click.
             QObject::connect(box, &QCheckBox::clicked, bridge.get(),
                              [command] { command(Notify::ButtonClicked); });
@@ -284,10 +274,8 @@ void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
             break;
         }
         case ControlKind::Static:
-            widget = new QLabel(text, rec.client);
-            break;
         case ControlKind::GroupBox:
-            widget = new QGroupBox(text, rec.client);
+            widget = NewLabelWidget(ct.kind, text, rec.client);
             break;
         case ControlKind::Trackbar: {
             auto* slider = new QSlider(Qt::Horizontal, rec.client);
@@ -305,10 +293,6 @@ void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
                 rec.client);
             break;
     }
-    widget->setFont(rec.font);
-    widget->setGeometry(
-        DialogUnitsToPixelsX(ct.x, rec.baseX), DialogUnitsToPixelsY(ct.y, rec.baseY),
-        DialogUnitsToPixelsX(ct.cx, rec.baseX), DialogUnitsToPixelsY(ct.cy, rec.baseY));
     const bool focusable = (ct.style & Style::TabStop) && ct.kind != ControlKind::Static &&
                            ct.kind != ControlKind::GroupBox;
     if (!focusable) {
@@ -347,6 +331,9 @@ void X11Desktop::ShowTop(WindowRec& rec, bool activate) {
     if (activate) {
         rec.top->raise();
         rec.top->activateWindow();
+    }
+    if (presenter) {
+        presenter->Changed(rec.handle);
     }
 }
 
@@ -447,6 +434,9 @@ void X11Desktop::DestroyWindowRec(WindowRec* rec) {
         controls.erase(control->handle);
     }
     std::erase(modalStack, rec);
+    if (presenter) {
+        presenter->Destroyed(handle);
+    }
     TopWidget* top = rec->top;
     rec->top = nullptr;
     rec->client = nullptr;
@@ -521,6 +511,9 @@ void X11Desktop::SetWindowRect(WindowRec& rec, const QRect& rect) {
     // The size message comes at once, as on the other desktop, not when the window
     // manager confirms the change.
     LayoutClient(rec, true);
+    if (presenter) {
+        presenter->Placed(rec.handle, wanted);
+    }
 }
 
 WindowPlacement X11Desktop::GetWindowPlacement(WindowHandle window) {
@@ -603,6 +596,9 @@ bool X11Desktop::ShowWindow(WindowHandle window, int command) {
     switch (command) {
         case Sw::Hide:
             rec->top->hide();
+            if (presenter) {
+                presenter->Changed(window);
+            }
             break;
         case Sw::ShowMinimized:
             rec->top->showMinimized();

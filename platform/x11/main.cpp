@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "X11Desktop.h"
 #include "app/KestrioDlg.h"
@@ -18,6 +19,10 @@
 
 #ifdef KESTRIO_HAVE_POSIX
 #include "AtomicFile.h"
+#endif
+#ifdef KESTRIO_HAVE_WAYLAND
+#include "HotKeySocket.h"
+#include "WaylandSession.h"
 #endif
 
 namespace {
@@ -52,8 +57,32 @@ bool DisplayReachable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KESTRIO_HAVE_WAYLAND
+    // `kestrio --hotkey NAME`, bound to a key in a desktop's own settings: fires the hot key
+    // in the Kestrio that runs in this session.
+    if (argc >= 2 && std::string_view(argv[1]) == "--hotkey") {
+        if (argc != 3) {
+            std::fprintf(stderr,
+                         "usage: kestrio --hotkey prior-idx|next-idx|prior-grp|next-grp|"
+                         "menu|toggle-focus\n");
+            return 2;
+        }
+        return kestrio::wayland::SendHotKey(argv[2]);
+    }
+#endif
     if (!DisplayReachable()) {
         const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland) {
+            // Its windows, dialogs and menus are X11 windows, shown through XWayland.
+            std::fprintf(stderr,
+                         "kestrio: this Wayland session has no XWayland (%s%s). Kestrio's "
+                         "windows need it: enable XWayland in the compositor (sway: "
+                         "'xwayland enable').\n",
+                         display ? "cannot open the X display " : "DISPLAY is not set",
+                         display ? display : "");
+            return 1;
+        }
         std::fprintf(stderr,
                      "kestrio: cannot open the X display%s%s. Kestrio needs an X11 desktop; "
                      "'make demo' runs it on a private one.\n",
@@ -94,6 +123,12 @@ int main(int argc, char** argv) {
 #ifdef KESTRIO_HAVE_POSIX
     // Saves cut short (the process killed, the power gone) leave their temporaries behind.
     kestrio::posix::RemoveStaleTemporaries(kestrio::kDataFileName);
+#endif
+
+#ifdef KESTRIO_HAVE_WAYLAND
+    // In a Wayland session: what XWayland cannot see, from the compositor itself.
+    std::unique_ptr<kestrio::wayland::WaylandSession> wayland =
+        kestrio::wayland::WaylandSession::Start(*desktop);
 #endif
 
     runningDesktop = desktop.get();

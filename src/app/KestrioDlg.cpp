@@ -128,7 +128,7 @@ bool CKestrioDlg::OnInitDialog() {
     const bool result = CDialog::OnInitDialog();
     platform.SetIcon(m_hWnd, icon, true);
     platform.SetIcon(m_hWnd, icon, false);
-    chainState = 1;
+    chainState = ChainState::JoinDue;
     platform.SetWindowText(m_hWnd, std::u16string(kAppName));
 
     curGroup = 0;
@@ -167,7 +167,7 @@ bool CKestrioDlg::OnInitDialog() {
 
     texts[0][0] = std::u16string(kTipText);
     SetEditText(texts[0][0]);
-    displaySource = 1;
+    displaySource = DisplaySource::Chosen;
 
     listWnd = std::make_unique<CKestrioList>(platform);
     platform.CreateDialogWindow(*listWnd, kListDialogTemplate, m_hWnd);

@@ -1,6 +1,6 @@
 // The controller: the main window together with every piece of state the program keeps
 // while it runs. Its operations are defined in the folder of the subsystem they belong to
-// (store/, clipboard/, settings/, ui/, shell/); this header is the one place that lists
+// (store/, clipboard/, settings/, ui/, tray/); this header is the one place that lists
 // them all.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "res/Resources.h"
+#include "settings/Settings.h"
 #include "shell/Platform.h"
 #include "shell/Wnd.h"
 
@@ -32,15 +33,29 @@ public:
 
 inline constexpr uintptr_t kTimerId = 0;
 inline constexpr uint32_t kTickMs = 100;
-inline constexpr int kGroupCount = 4;
-inline constexpr int kHotKeyCount = 6;
 inline constexpr int kMaxTextNum = 256;
 
 // Group colours as 0x00BBGGRR: history, red, green, blue, no group.
 inline constexpr std::array<uint32_t, 5> kGroupColors = {0xFFFFFF, 0x9696FF, 0x96FF96, 0xFF9696,
                                                          0x969696};
-inline constexpr std::array<int32_t, kHotKeyCount> kDefaultHotKeys = {0xA26, 0xA28, 0xA25,
-                                                                      0xA27, 0xB4D, 0xB46};
+
+// Membership of the clipboard viewer chain.
+enum class ChainState : int32_t {
+    NotStarted = 0,
+    JoinDue = 1,  // the next tick reads the clipboard, then joins
+    Joined = 2,
+};
+
+// How the main window takes part: not at all, the activation chord held, or active with
+// the keyboard focus in its edit control.
+enum class FocusMode : int32_t { None = 0, Active = 1, Focus = 2 };
+
+// Where the edit control's text came from, which decides what the focus loss does with it.
+enum class DisplaySource : int32_t {
+    Clipboard = 0,    // clipboard text or a notice
+    Chosen = 1,       // an entry chosen or text typed; put on the clipboard when the focus goes
+    HeldCapture = 2,  // a capture filed while the window had the focus; read again then
+};
 
 class CKestrioDlg : public CDialog {
 public:
@@ -49,10 +64,10 @@ public:
 
     // ---- Fields, in declaration order ----------------------------------------------------
     int icon = Res::Icon;
-    int32_t chainState = 0;  // 0 not started, 1 join due on the next tick, 2 joined
-    int32_t focusMode = 2;   // 0 none, 1 active, 2 focus
+    ChainState chainState = ChainState::NotStarted;
+    FocusMode focusMode = FocusMode::Focus;
     bool activeShown = false;
-    int32_t displaySource = 0;  // 0 clipboard text or notice, 1 chosen or typed, 2 held capture
+    DisplaySource displaySource = DisplaySource::Clipboard;
     CMyEdit edit;
     bool dragging = false;
     Point dragStartCursor;
@@ -60,22 +75,16 @@ public:
     WindowPlacement windowPlacement;
     Rect& windowRect = windowPlacement.normalPosition;
     int32_t clampCountdown = 0;
-    int32_t alphaActive = 200;
-    int32_t alphaDefault = 100;
-    int32_t alphaMouse = 30;
+    // The user's settings; the text store's capacities are `textNum` below.
+    Settings settings;
     NotifyIconData trayData;
     uint32_t balloonCountdown = 0;
     int32_t mouseDistance = 0;
     int32_t mouseDistanceMax = 100;
-    int32_t ctrl = 1;
-    int32_t shift = 0;
-    int32_t alt = 0;
-    int32_t win = 0;
     WindowHandle nextClip = kNoWindow;
     bool rereadPending = false;
-    int32_t iconNotif = 1;
     bool restoreForeground = false;
-    std::array<int32_t, kGroupCount> textNum = {32, 32, 32, 32};
+    std::array<int32_t, kGroupCount> textNum = kDefaultTextNum;
     std::array<Brush, 5> groupBrushes;
     int32_t curGroup = 0;  // -1 none, 0 history, 1 red, 2 green, 3 blue
     int32_t histNewest = 0;
@@ -84,9 +93,6 @@ public:
     std::array<int32_t, kGroupCount> curIndex = {0, 0, 0, 0};
     std::array<std::vector<SharedText>, kGroupCount> texts;
     std::vector<TimeT> histTimes;
-    std::array<int32_t, kHotKeyCount> hotKey = kDefaultHotKeys;
-    int32_t listHeight = 100;
-    int32_t listAlpha = 200;
     std::unique_ptr<CKestrioList> listWnd;
     bool listDirty = true;
     WindowHandle otherFocus = kNoWindow;
@@ -98,7 +104,7 @@ public:
     // before Kestrio started, which nothing of Kestrio's may replace before it is filed.
     bool clipboardRead = false;
     // What SetViewState last applied (one main window, so one set).
-    int32_t lastMode = 0;
+    FocusMode lastMode = FocusMode::None;
     uint8_t lastAlpha = 0;
     int32_t lastGroup = 0;
     // Ticks nested in modal loops that a tick opened; only the outermost may hold the timer.
@@ -145,10 +151,10 @@ public:
     bool RecheckClipboard();
     void ShowNonText(const SharedText& text);
     bool SetTextToClipboard(const SharedText& text);
-    // Makes the window the head of the viewer chain when a join is due (chainState 1). The
-    // tick reads the clipboard just before it.
+    // Makes the window the head of the viewer chain when a join is due; the tick reads the
+    // clipboard just before it.
     void JoinClipboardChain();
-    // Leaves the viewer chain; `rejoin` sets chainState to 1 (RecheckClipboard).
+    // Leaves the viewer chain; `rejoin` makes a join due (RecheckClipboard).
     void LeaveClipboardChain(bool rejoin);
     void OnDrawClipboard();
     void OnChangeCbChain(WindowHandle leavingWnd, WindowHandle followingWnd);
@@ -180,7 +186,7 @@ public:
     void UpdateListWindow();
     void HideListWindow();
 
-    // ---- Shell (shell/) -------------------------------------------------------------------
+    // ---- Tray icon, balloons and popup menu (tray/) ----------------------------------------
     // durationMs; a balloon text, or nothing to compose it from the current entry.
     void ShowBalloon(uint32_t durationMs, const std::optional<std::u16string>& balloonText);
     void HideBalloon();

@@ -100,7 +100,7 @@ bool CKestrioDlg::GetTextFromClilpboard() {
     }
     platform.CloseClipboard();
 
-    const bool heldBack = chainState == 2 && focusMode == 2;
+    const bool heldBack = chainState == ChainState::Joined && focusMode == FocusMode::Focus;
     bool filed = false;
     if (notice != nullptr) {
         KTRACE("%d:", n);
@@ -123,7 +123,7 @@ bool CKestrioDlg::GetTextFromClilpboard() {
     } else {
         FileCapture(std::move(working));
         KTRACE("%d:save history:%d\n", n, histNewest);
-        displaySource = 2;
+        displaySource = DisplaySource::HeldCapture;
         filed = true;
     }
     // The newest entry holds the text now (filed, or the same as it): the window is given
@@ -132,7 +132,7 @@ bool CKestrioDlg::GetTextFromClilpboard() {
 
     if (!heldBack) {
         SetEditText(texts[0][static_cast<size_t>(histNewest)]);
-        displaySource = 0;
+        displaySource = DisplaySource::Clipboard;
         curGroup = 0;
         curIndex[0] = histNewest;
         SetViewState();
@@ -151,7 +151,7 @@ bool CKestrioDlg::RecheckClipboard() {
 
 void CKestrioDlg::ShowNonText(const SharedText& text) {
     SetEditText(text);
-    displaySource = 0;
+    displaySource = DisplaySource::Clipboard;
     curGroup = -1;
     SetViewState();
 }

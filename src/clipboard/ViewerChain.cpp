@@ -13,20 +13,20 @@ inline constexpr uint32_t kBalloonChainMs = 5000;
 
 void CKestrioDlg::JoinClipboardChain() {
     // Joining twice would make the window its own successor and loop every notification.
-    if (chainState != 1) {
+    if (chainState != ChainState::JoinDue) {
         return;
     }
     // The tick has just read the clipboard, so a change made while the window was outside
     // the chain is not missed; joining brings no read of its own.
     nextClip = platform.SetClipboardViewer(m_hWnd);
-    chainState = 2;
+    chainState = ChainState::Joined;
 }
 
 void CKestrioDlg::LeaveClipboardChain(bool rejoin) {
     platform.ChangeClipboardChain(m_hWnd, nextClip);
     nextClip = kNoWindow;
     if (rejoin) {
-        chainState = 1;
+        chainState = ChainState::JoinDue;
     }
 }
 

@@ -10,22 +10,8 @@ namespace {
 
 constexpr std::u16string_view kCanNotOpenMessage = u"Can not open file <Kestrio.dat>";
 
-DataFileSettings SettingsOf(const CKestrioDlg& dlg) {
-    DataFileSettings s;
-    s.windowRect = dlg.windowRect;
-    s.iconNotif = dlg.iconNotif;
-    s.alphaDefault = dlg.alphaDefault;
-    s.alphaMouse = dlg.alphaMouse;
-    s.alphaActive = dlg.alphaActive;
-    s.ctrl = dlg.ctrl;
-    s.shift = dlg.shift;
-    s.alt = dlg.alt;
-    s.win = dlg.win;
-    s.hotKey = dlg.hotKey;
-    s.listAlpha = dlg.listAlpha;
-    s.listHeight = dlg.listHeight;
-    s.textNum = dlg.textNum;
-    return s;
+DataFileHeader HeaderOf(const CKestrioDlg& dlg) {
+    return DataFileHeader{dlg.windowRect, dlg.settings, dlg.textNum};
 }
 
 }  // namespace
@@ -65,7 +51,7 @@ bool CKestrioDlg::SaveDataFile() {
     // full disk or a crash half-way leaves the previous file as it was instead of a
     // truncated one. A failed write is reported like a failed open: either way the file
     // on disk does not hold what is in memory.
-    if (!platform.ReplaceFile(kDataFileName, FormatDataFile(SettingsOf(*this), entries))) {
+    if (!platform.ReplaceFile(kDataFileName, FormatDataFile(HeaderOf(*this), entries))) {
         ShowMessage(std::u16string(kCanNotOpenMessage));
         return false;
     }
@@ -81,25 +67,15 @@ bool CKestrioDlg::LoadDataFile() {
         return false;
     }
     dataFileState = DataFileState::Read;
-    const ParsedDataFile parsed = ParseDataFile(*bytes, SettingsOf(*this));
-    const DataFileSettings& s = parsed.settings;
+    const ParsedDataFile parsed = ParseDataFile(*bytes, HeaderOf(*this));
+    const DataFileHeader& header = parsed.header;
 
-    windowRect = s.windowRect;
+    windowRect = header.windowRect;
     platform.SetWindowPlacement(m_hWnd, windowPlacement);
 
-    iconNotif = s.iconNotif;
-    alphaDefault = s.alphaDefault;
-    alphaMouse = s.alphaMouse;
-    alphaActive = s.alphaActive;
-    ctrl = s.ctrl;
-    shift = s.shift;
-    alt = s.alt;
-    win = s.win;
-    hotKey = s.hotKey;
-    listAlpha = s.listAlpha;
-    listHeight = s.listHeight;
+    settings = header.settings;
     if (parsed.textNumRead) {
-        std::array<int32_t, kGroupCount> requested = s.textNum;
+        std::array<int32_t, kGroupCount> requested = header.textNum;
         ResizeTextStores(requested);
     }
 

@@ -98,7 +98,9 @@ std::string EncodeEntryText(std::u16string_view text, const CodePageEncoder& enc
     return kept;
 }
 
-std::string FormatDataFile(const DataFileSettings& s, const std::vector<DataFileEntry>& entries) {
+std::string FormatDataFile(const DataFileHeader& header,
+                           const std::vector<DataFileEntry>& entries) {
+    const Settings& s = header.settings;
     std::string out;
     auto line = [&out](const char* format, auto... values) {
         char buffer[256];
@@ -107,8 +109,8 @@ std::string FormatDataFile(const DataFileSettings& s, const std::vector<DataFile
             out.append(buffer, static_cast<size_t>(length));
         }
     };
-    line("left:%d, top:%d, right:%d, bottom:%d\n", s.windowRect.left, s.windowRect.top,
-         s.windowRect.right, s.windowRect.bottom);
+    const Rect& r = header.windowRect;
+    line("left:%d, top:%d, right:%d, bottom:%d\n", r.left, r.top, r.right, r.bottom);
     line("iconNotif:%d\n", s.iconNotif);
     line("alphaDefault:%d, alphaMouse:%d alphaActive:%d\n", s.alphaDefault, s.alphaMouse,
          s.alphaActive);
@@ -119,7 +121,8 @@ std::string FormatDataFile(const DataFileSettings& s, const std::vector<DataFile
          static_cast<unsigned>(s.hotKey[3]), static_cast<unsigned>(s.hotKey[4]),
          static_cast<unsigned>(s.hotKey[5]));
     line("List:%d, %d\n", s.listAlpha, s.listHeight);
-    line("textNum:%d, %d, %d, %d\n", s.textNum[0], s.textNum[1], s.textNum[2], s.textNum[3]);
+    const auto& n = header.textNum;
+    line("textNum:%d, %d, %d, %d\n", n[0], n[1], n[2], n[3]);
     for (const DataFileEntry& entry : entries) {
         line("%d:%d:", entry.group, entry.index);
         out += entry.bytes;
@@ -247,15 +250,14 @@ std::string_view PatternScanner::ReadLine(size_t limit) {
 
 // ---- The reader ---------------------------------------------------------------------------
 
-ParsedDataFile ParseDataFile(std::string_view bytes, const DataFileSettings& current) {
+ParsedDataFile ParseDataFile(std::string_view bytes, const DataFileHeader& current) {
     ParsedDataFile parsed;
-    parsed.settings = current;
-    DataFileSettings& s = parsed.settings;
+    parsed.header = current;
+    Rect& r = parsed.header.windowRect;
+    Settings& s = parsed.header.settings;
     PatternScanner scanner(bytes);
 
-    scanner.Scan(
-        "left:%d, top:%d, right:%d, bottom:%d\n",
-        {&s.windowRect.left, &s.windowRect.top, &s.windowRect.right, &s.windowRect.bottom});
+    scanner.Scan("left:%d, top:%d, right:%d, bottom:%d\n", {&r.left, &r.top, &r.right, &r.bottom});
     scanner.Scan("iconNotif:%d\n", {&s.iconNotif});
     scanner.Scan("alphaDefault:%d, alphaMouse:%d alphaActive:%d\n",
                  {&s.alphaDefault, &s.alphaMouse, &s.alphaActive});
@@ -270,7 +272,7 @@ ParsedDataFile ParseDataFile(std::string_view bytes, const DataFileSettings& cur
                             {&requested[0], &requested[1], &requested[2], &requested[3]});
     if (last == 4) {
         parsed.textNumRead = true;
-        s.textNum = requested;
+        parsed.header.textNum = requested;
         for (size_t g = 0; g < capacities.size(); ++g) {
             capacities[g] = ClampCapacity(requested[g]);
         }

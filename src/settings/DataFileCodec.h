@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/Settings.h"
 #include "shell/Platform.h"
 
 namespace kestrio {
@@ -21,22 +22,13 @@ inline constexpr size_t kEntryTextMaxBytes = kEntryBufferSize - 1;
 inline constexpr int32_t kMinCapacity = 1;
 inline constexpr int32_t kMaxCapacity = 256;
 
-// Everything the header lines hold, in the controller's field names.
-struct DataFileSettings {
+// Everything the header lines hold: the window's rectangle (persisted, but not a setting),
+// the settings, and the text store's capacities.
+struct DataFileHeader {
     Rect windowRect;
-    int32_t iconNotif = 1;
-    int32_t alphaDefault = 100;
-    int32_t alphaMouse = 30;
-    int32_t alphaActive = 200;
-    int32_t ctrl = 1;
-    int32_t shift = 0;
-    int32_t alt = 0;
-    int32_t win = 0;
-    std::array<int32_t, 6> hotKey = {0xA26, 0xA28, 0xA25, 0xA27, 0xB4D, 0xB46};
-    int32_t listAlpha = 200;
-    int32_t listHeight = 100;
-    std::array<int32_t, 4> textNum = {32, 32, 32, 32};
-    friend bool operator==(const DataFileSettings&, const DataFileSettings&) = default;
+    Settings settings;
+    std::array<int32_t, kGroupCount> textNum = kDefaultTextNum;
+    friend bool operator==(const DataFileHeader&, const DataFileHeader&) = default;
 };
 
 // One entry line: group, index and the text's bytes as they stand in the file (escaped,
@@ -50,8 +42,8 @@ struct DataFileEntry {
 
 struct ParsedDataFile {
     // The values the header lines converted; the others keep the values passed in.
-    DataFileSettings settings;
-    // All four capacities were converted (settings.textNum then holds them as read,
+    DataFileHeader header;
+    // All four capacities were converted (header.textNum then holds them as read,
     // unclamped); otherwise the capacities are left to the caller as they were.
     bool textNumRead = false;
     // The entry lines whose group and index were in range, in file order. Their bytes are
@@ -77,8 +69,7 @@ std::string EncodeEntryText(std::u16string_view text, const CodePageEncoder& enc
 // ---- Writing -------------------------------------------------------------------------------
 
 // The whole file: the seven header lines, then one line per entry, each ended by LF.
-std::string FormatDataFile(const DataFileSettings& settings,
-                           const std::vector<DataFileEntry>& entries);
+std::string FormatDataFile(const DataFileHeader& header, const std::vector<DataFileEntry>& entries);
 
 // ---- Reading -------------------------------------------------------------------------------
 
@@ -88,7 +79,7 @@ int32_t ClampCapacity(int32_t requested);
 // Reads a file's bytes. `current` supplies the values of the header fields that the file
 // does not convert, and the capacities that bound the entries when the textNum line is
 // incomplete.
-ParsedDataFile ParseDataFile(std::string_view bytes, const DataFileSettings& current);
+ParsedDataFile ParseDataFile(std::string_view bytes, const DataFileHeader& current);
 
 // The scanf-style matcher the reader is built on, exposed for its own tests.
 class PatternScanner {

@@ -17,12 +17,13 @@ constexpr std::u16string_view kActionNames[kHotKeyCount] = {
 }  // namespace
 
 uint32_t CKestrioDlg::HotKeyModifiers(uint32_t flags) const {
-    return HotKeyModifiersFor(flags, ChordModifiers(ctrl, shift, alt, win));
+    return HotKeyModifiersFor(
+        flags, ChordModifiers(settings.ctrl, settings.shift, settings.alt, settings.win));
 }
 
 void CKestrioDlg::RegisterHotKeys() {
     for (int i = 0; i < kHotKeyCount; ++i) {
-        const int32_t code = hotKey[static_cast<size_t>(i)];
+        const int32_t code = settings.hotKey[static_cast<size_t>(i)];
         if (code == 0) {
             continue;
         }
@@ -35,7 +36,7 @@ void CKestrioDlg::RegisterHotKeys() {
 
 void CKestrioDlg::UnregisterHotKeys() {
     for (int i = 0; i < kHotKeyCount; ++i) {
-        const int32_t code = hotKey[static_cast<size_t>(i)];
+        const int32_t code = settings.hotKey[static_cast<size_t>(i)];
         if (code == 0) {
             continue;
         }
@@ -50,7 +51,7 @@ void CKestrioDlg::OnHotKey(uint32_t id, uint32_t modifiers, uint32_t virtualKey)
     int action = -1;
     for (int i = 0; i < kHotKeyCount; ++i) {
         // A code of 0 is no hot key, so it never stands for a keystroke.
-        const int32_t code = hotKey[static_cast<size_t>(i)];
+        const int32_t code = settings.hotKey[static_cast<size_t>(i)];
         if (code != 0 && static_cast<uint32_t>(code) == id) {
             action = i;
             break;
@@ -76,7 +77,7 @@ void CKestrioDlg::OnHotKey(uint32_t id, uint32_t modifiers, uint32_t virtualKey)
             break;
         }
         case 5:
-            if (focusMode != 2) {
+            if (focusMode != FocusMode::Focus) {
                 platform.SetForegroundWindow(m_hWnd);
             } else if (otherFocus != kNoWindow) {
                 platform.SetForegroundWindow(otherFocus);

@@ -40,28 +40,29 @@ bool CKestrioSettings::OnInitDialog() {
          {alphaActiveSlider, alphaDefaultSlider, alphaMouseSlider, listAlphaSlider}) {
         platform.SetTrackbarRange(slider, 0, 255, false);
     }
-    platform.SetTrackbarPos(alphaActiveSlider, alphaActive);
-    platform.SetTrackbarPos(alphaDefaultSlider, alphaDefault);
-    platform.SetTrackbarPos(alphaMouseSlider, alphaMouse);
-    platform.SetTrackbarPos(listAlphaSlider, listAlpha);
+    const Settings& s = settings;
+    platform.SetTrackbarPos(alphaActiveSlider, s.alphaActive);
+    platform.SetTrackbarPos(alphaDefaultSlider, s.alphaDefault);
+    platform.SetTrackbarPos(alphaMouseSlider, s.alphaMouse);
+    platform.SetTrackbarPos(listAlphaSlider, s.listAlpha);
 
     // Boxes whose value is 0 stay as created, unticked.
-    const std::array<int32_t, 4> chord = {ctrl, shift, alt, win};
+    const std::array<int32_t, 4> chord = {s.ctrl, s.shift, s.alt, s.win};
     for (size_t i = 0; i < chord.size(); ++i) {
         if (chord[i] != 0) {
             platform.SetCheck(chordBoxes[i], Bst::Checked);
         }
     }
-    if (iconNotif != nullptr && *iconNotif != 0) {
+    if (s.iconNotif != 0) {
         platform.SetCheck(iconNotifBox, Bst::Checked);
     }
 
     for (size_t i = 0; i < hotKeyControls.size(); ++i) {
-        const auto code = static_cast<uint32_t>(hotKey[i]);
+        const auto code = static_cast<uint32_t>(s.hotKey[i]);
         platform.SetHotKey(hotKeyControls[i], (code & 0xFF) | (((code >> 8) & 0xFF) << 8));
     }
 
-    platform.SetWindowText(listHeightEdit, Format16("%d", listHeight));
+    platform.SetWindowText(listHeightEdit, Format16("%d", s.listHeight));
     for (size_t i = 0; i < textNumEdits.size(); ++i) {
         platform.SetWindowText(textNumEdits[i], Format16("%d", textNum[i]));
     }
@@ -82,27 +83,29 @@ void CKestrioSettings::OnChordClicked(int controlId) {
 }
 
 void CKestrioSettings::OnOK() {
-    alphaActive = platform.GetTrackbarPos(alphaActiveSlider);
-    alphaDefault = platform.GetTrackbarPos(alphaDefaultSlider);
-    alphaMouse = platform.GetTrackbarPos(alphaMouseSlider);
-    listAlpha = platform.GetTrackbarPos(listAlphaSlider);
+    Settings& s = settings;
+    s.alphaActive = platform.GetTrackbarPos(alphaActiveSlider);
+    s.alphaDefault = platform.GetTrackbarPos(alphaDefaultSlider);
+    s.alphaMouse = platform.GetTrackbarPos(alphaMouseSlider);
+    s.listAlpha = platform.GetTrackbarPos(listAlphaSlider);
 
     auto ticked = [this](WindowHandle box) {
         return platform.GetCheck(box) == Bst::Checked ? 1 : 0;
     };
-    ctrl = ticked(chordBoxes[0]);
-    shift = ticked(chordBoxes[1]);
-    alt = ticked(chordBoxes[2]);
-    win = ticked(chordBoxes[3]);
-    if (iconNotif != nullptr) {
-        *iconNotif = ticked(iconNotifBox);
+    s.ctrl = ticked(chordBoxes[0]);
+    s.shift = ticked(chordBoxes[1]);
+    s.alt = ticked(chordBoxes[2]);
+    s.win = ticked(chordBoxes[3]);
+    s.iconNotif = ticked(iconNotifBox);
+    if (liveIconNotif != nullptr) {
+        *liveIconNotif = s.iconNotif;
     }
 
     for (size_t i = 0; i < hotKeyControls.size(); ++i) {
-        hotKey[i] = static_cast<int32_t>(platform.GetHotKey(hotKeyControls[i]));
+        s.hotKey[i] = static_cast<int32_t>(platform.GetHotKey(hotKeyControls[i]));
     }
 
-    listHeight = ParseDecimalLikeWcstol(platform.GetWindowText(listHeightEdit).ToU16());
+    s.listHeight = ParseDecimalLikeWcstol(platform.GetWindowText(listHeightEdit).ToU16());
     for (size_t i = 0; i < textNumEdits.size(); ++i) {
         textNum[i] = ParseDecimalLikeWcstol(platform.GetWindowText(textNumEdits[i]).ToU16());
     }

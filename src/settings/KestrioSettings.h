@@ -1,11 +1,12 @@
 // The settings dialog (template 133): every setting of the program on one page. The
 // caller fills the exchange members, runs the dialog modally and, on IDOK, takes them
-// back; only the balloon switch is written straight into the controller.
+// back; only the balloon switch is also written straight into the controller.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "settings/Settings.h"
 #include "shell/Wnd.h"
 
 namespace kestrio {
@@ -24,19 +25,13 @@ public:
     intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     // ---- Exchange members ---------------------------------------------------------------
-    int32_t alphaActive = 0;
-    int32_t alphaDefault = 0;
-    int32_t alphaMouse = 0;
-    int32_t ctrl = 0;
-    int32_t shift = 0;
-    int32_t alt = 0;
-    int32_t win = 0;
-    // The controller's balloon switch, read and written through.
-    int32_t* iconNotif = nullptr;
-    std::array<int32_t, 6> hotKey = {0, 0, 0, 0, 0, 0};
-    int32_t listAlpha = 0;
-    int32_t listHeight = 0;
-    std::array<int32_t, 4> textNum = {0, 0, 0, 0};
+    // The settings shown when the dialog opens; after OK, those the user chose.
+    Settings settings;
+    // The text store's capacities, as typed (the store clamps them when it takes them).
+    std::array<int32_t, kGroupCount> textNum = kDefaultTextNum;
+    // The controller's balloon switch: OK writes it at once, so that balloons stop even
+    // before the dialog has closed.
+    int32_t* liveIconNotif = nullptr;
 
     // ---- Controls, bound by DoDataExchange -------------------------------------------------
     WindowHandle alphaActiveSlider = kNoWindow;

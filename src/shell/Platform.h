@@ -1,8 +1,8 @@
 // The desktop services the program needs, and no more.
 //
-// The core calls these; a backend (the simulated desktop for tests, the X11 desktop for
-// the real program) provides them. The operations keep the shape of the calls the
-// behaviour is described with (open the clipboard, is a format there, get its data, join
+// The core calls these; a backend (the simulated desktop for tests, the X11 and the Win32
+// desktops for the real program) provides them. The operations keep the shape of the calls
+// the behaviour is described with (open the clipboard, is a format there, get its data, join
 // the viewer chain, set a window's opacity, register a hot key, track a popup menu, run a
 // modal dialog, ...), with portable types.
 //
@@ -226,8 +226,11 @@ public:
                            const std::u16string& caption, uint32_t type) = 0;
 
     // ---- Text, time, files, traces -----------------------------------------------------
-    // The system's 8-bit code page, both ways. Characters it lacks become its default
-    // character.
+    // The desktop's 8-bit code page, both ways: the clipboard's CF_TEXT and the data file's
+    // texts cross it. The real desktops (X11, Win32) use UTF-8 and lose nothing (a lone
+    // surrogate, which has no UTF-8 form, becomes U+FFFD). Only the simulated desktop's
+    // code page is lossy, on purpose, as a Windows ANSI code page is: a character it lacks
+    // becomes its default character.
     virtual std::string WideCharToMultiByte(const std::u16string& text) = 0;
     virtual std::u16string MultiByteToWideChar(const std::string& bytes) = 0;
     virtual TimeT Now() = 0;

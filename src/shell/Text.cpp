@@ -71,21 +71,34 @@ int HexDigit(char c) {
     return -1;
 }
 
-std::u16string Format16(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+std::string FormatV(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    std::u16string out;
-    if (length > 0) {
-        std::vector<char> buffer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        out = FromUtf8(std::string_view(buffer.data(), static_cast<size_t>(length)));
+    if (length <= 0) {
+        return {};
     }
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+std::u16string Format16(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatV(format, args);
     va_end(args);
-    return out;
+    return FromUtf8(text);
+}
+
+std::optional<std::u16string> FormatTime(const std::tm& time, const char* pattern) {
+    char buffer[128];
+    const size_t length = std::strftime(buffer, sizeof buffer, pattern, &time);
+    if (length == 0 && pattern[0] != '\0') {
+        return std::nullopt;
+    }
+    return FromUtf8(std::string_view(buffer, length));
 }
 
 }  // namespace kestrio

@@ -1,24 +1,15 @@
 #include "shell/Trace.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
+
+#include "shell/Text.h"
 
 namespace kestrio {
 
 void TraceFormat(Platform& platform, const char* file, int line, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (length > 0) {
-        std::vector<char> buffer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        text.assign(buffer.data(), static_cast<size_t>(length));
-    }
+    const std::string text = FormatV(format, args);
     va_end(args);
     platform.Trace(file, line, text);
 }

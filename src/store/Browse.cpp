@@ -37,8 +37,8 @@ void ShowStepEntry(CKestrioDlg& dlg) {
     const SharedText* current = dlg.CurrentEntry();
     const SharedText shown = current != nullptr ? *current : SharedText();
     dlg.SetEditText(shown);
-    dlg.displaySource = 1;
-    if (dlg.focusMode != 2) {
+    dlg.displaySource = DisplaySource::Chosen;
+    if (dlg.focusMode != FocusMode::Focus) {
         dlg.SetTextToClipboard(shown);
     }
 }
@@ -122,7 +122,7 @@ void CKestrioDlg::OnExecMenu(uint32_t command) {
         return;
     }
     SetEditText(*current);
-    displaySource = 1;
+    displaySource = DisplaySource::Chosen;
     SetViewState();
     ShowBalloon(kBalloonMenuMs, std::nullopt);
     current = CurrentEntry();
@@ -149,7 +149,7 @@ void CKestrioDlg::CommitEditText() {
 
 void CKestrioDlg::OnEnChangeEdit() {
     KTRACE("OnEnChangeEdit\n");
-    displaySource = 1;
+    displaySource = DisplaySource::Chosen;
 }
 
 }  // namespace kestrio

@@ -73,26 +73,27 @@ void CKestrioDlg::UpdateListWindow() {
         const int32_t virtualBottom =
             view::WrapAdd(virtualTop, platform.GetSystemMetrics(Sm::CyVirtualScreen));
         const int32_t top = view::ListGoesAbove(main, virtualTop, virtualBottom)
-                                ? view::WrapSub(main.top, listHeight)
+                                ? view::WrapSub(main.top, settings.listHeight)
                                 : main.bottom;
         const int32_t width = view::WrapSub(main.right, main.left);
-        platform.SetWindowPosTopmost(list, main.left, top, width, listHeight, Swp::NoActivate);
+        platform.SetWindowPosTopmost(list, main.left, top, width, settings.listHeight,
+                                     Swp::NoActivate);
         // A list window lower than its margins (listHeight below 6) gets a list box of
         // height 0 instead of a negative one, which desktops treat in different ways.
         platform.MoveWindow(box, kListMarginLeft, kListMarginTop,
                             view::InnerSize(width, kListMarginsX),
-                            view::InnerSize(listHeight, kListMarginsY), true);
+                            view::InnerSize(settings.listHeight, kListMarginsY), true);
         // Like the main window at rest: seen through, and never in the way of a click.
         platform.ModifyStyleEx(list, 0, ExStyle::Layered | ExStyle::Transparent);
-        platform.SetLayeredWindowAttributes(list, 0, static_cast<uint8_t>(listAlpha & 0xFF),
-                                            Lwa::Alpha);
+        platform.SetLayeredWindowAttributes(
+            list, 0, static_cast<uint8_t>(settings.listAlpha & 0xFF), Lwa::Alpha);
         platform.ShowWindow(list, Sw::ShowNoActivate);
         listDirty = false;
     }
 
     platform.ListSetCurSel(box, selected);
     const int itemHeight = platform.ListGetItemHeight(box);
-    platform.ListSetTopIndex(box, view::ListTopIndex(selected, listHeight, itemHeight));
+    platform.ListSetTopIndex(box, view::ListTopIndex(selected, settings.listHeight, itemHeight));
 }
 
 void CKestrioDlg::HideListWindow() {

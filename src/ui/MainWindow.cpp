@@ -40,7 +40,7 @@ int CKestrioDlg::OnQueryDragIcon() {
 void CKestrioDlg::OnSize(uint32_t /*type*/, int cx, int cy) {
     Default();
     // Before start-up the edit control is not bound yet.
-    if (chainState == 0) {
+    if (chainState == ChainState::NotStarted) {
         return;
     }
     // A client area smaller than the margins gives the edit control no room rather than a

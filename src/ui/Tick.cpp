@@ -38,7 +38,7 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
 
     // 1. Join the viewer chain when due. The clipboard is read first, while the chain is
     //    not yet joined, so that this read shows its text whatever the focus mode.
-    if (chainState == 1) {
+    if (chainState == ChainState::JoinDue) {
         acted = true;
         GetTextFromClilpboard();
         JoinClipboardChain();
@@ -52,14 +52,14 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
     }
 
     // 3. Focus tracking, once the chain is joined.
-    if (chainState == 2) {
-        if (focusMode == 2) {
+    if (chainState == ChainState::Joined) {
+        if (focusMode == FocusMode::Focus) {
             if (platform.GetActiveWindow() != m_hWnd || platform.GetForegroundWindow() != m_hWnd ||
                 platform.GetFocus() != edit.m_hWnd) {
                 acted = true;
                 OnLostFocus();
             }
-        } else if (focusMode == 0 || focusMode == 1) {
+        } else if (focusMode == FocusMode::None || focusMode == FocusMode::Active) {
             const WindowHandle foreground = platform.GetForegroundWindow();
             if (foreground == m_hWnd) {
                 if (platform.GetActiveWindow() == m_hWnd && platform.GetFocus() == edit.m_hWnd) {
@@ -101,10 +101,10 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
     keys.ctrl = keyDown(Vk::Control);
     keys.shift = keyDown(Vk::Shift);
     keys.alt = keyDown(Vk::Menu);
-    if (view::ChordMatches(ctrl, shift, alt, win, keys)) {
-        if (focusMode == 0) {
+    if (view::ChordMatches(settings.ctrl, settings.shift, settings.alt, settings.win, keys)) {
+        if (focusMode == FocusMode::None) {
             acted = true;
-            focusMode = 1;
+            focusMode = FocusMode::Active;
             SetViewState();
         }
         // One balloon and one clipboard check per press, however long it is held.
@@ -115,9 +115,9 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
             RecheckClipboard();
         }
     } else {
-        if (focusMode == 1) {
+        if (focusMode == FocusMode::Active) {
             acted = true;
-            focusMode = 0;
+            focusMode = FocusMode::None;
             SetViewState();
         }
         if (activeShown) {
@@ -197,8 +197,9 @@ void CKestrioDlg::OnTimer(uintptr_t /*timerId*/) {
     // again without any event (a join, a retried read, a balloon or a hand-back) keep the
     // timer going, and so does a tick that changed anything, since the next one reads the
     // state it left.
-    if (!acted && tickDepth == 1 && chainState == 2 && !rereadPending && balloonCountdown == 0 &&
-        !restoreForeground && clampCountdown > static_cast<int32_t>(kTickMs)) {
+    if (!acted && tickDepth == 1 && chainState == ChainState::Joined && !rereadPending &&
+        balloonCountdown == 0 && !restoreForeground &&
+        clampCountdown > static_cast<int32_t>(kTickMs)) {
         platform.HoldTimer(m_hWnd, kTimerId,
                            static_cast<uint32_t>(clampCountdown - static_cast<int32_t>(kTickMs)));
     }

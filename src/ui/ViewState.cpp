@@ -12,39 +12,37 @@ void CKestrioDlg::SetViewState() {
     if (focusMode != lastMode) {
         lastMode = focusMode;
         switch (focusMode) {
-            case 0:
+            case FocusMode::None:
                 KTRACE("SetViewState():none\n");
                 // Fade in from nothing: the distance opacity follows below.
                 lastAlpha = 0;
                 platform.ModifyStyleEx(m_hWnd, 0, ExStyle::Layered | ExStyle::Transparent);
                 platform.SetLayeredWindowAttributes(m_hWnd, 0, lastAlpha, Lwa::Alpha);
                 break;
-            case 1:
+            case FocusMode::Active:
                 KTRACE("SetViewState():active\n");
                 // An active window that is (nearly) invisible keeps letting clicks through.
-                if (alphaActive > 1) {
+                if (settings.alphaActive > 1) {
                     platform.ModifyStyleEx(m_hWnd, ExStyle::Transparent, 0);
                 }
                 platform.SetLayeredWindowAttributes(
-                    m_hWnd, 0, static_cast<uint8_t>(alphaActive & 0xFF), Lwa::Alpha);
+                    m_hWnd, 0, static_cast<uint8_t>(settings.alphaActive & 0xFF), Lwa::Alpha);
                 platform.SetWindowPosTopmost(m_hWnd, 0, 0, 0, 0,
                                              Swp::NoActivate | Swp::NoMove | Swp::NoSize);
                 break;
-            case 2:
+            case FocusMode::Focus:
                 KTRACE("SetViewState():focus\n");
                 platform.ModifyStyleEx(m_hWnd, ExStyle::Transparent, 0);
                 platform.SetLayeredWindowAttributes(m_hWnd, 0, 255, Lwa::Alpha);
                 platform.SetWindowPosTopmost(m_hWnd, 0, 0, 0, 0,
                                              Swp::NoActivate | Swp::NoMove | Swp::NoSize);
                 break;
-            default:
-                break;
         }
     }
 
-    if (focusMode == 0) {
-        const uint8_t alpha =
-            view::DistanceOpacity(alphaDefault, alphaMouse, mouseDistance, mouseDistanceMax);
+    if (focusMode == FocusMode::None) {
+        const uint8_t alpha = view::DistanceOpacity(settings.alphaDefault, settings.alphaMouse,
+                                                    mouseDistance, mouseDistanceMax);
         if (alpha != lastAlpha) {
             lastAlpha = alpha;
             platform.SetLayeredWindowAttributes(m_hWnd, 0, lastAlpha, Lwa::Alpha);
@@ -73,27 +71,27 @@ void CKestrioDlg::OnActivate(uint32_t state, WindowHandle /*other*/, bool /*mini
 
 void CKestrioDlg::OnGotFocus() {
     // Before the chain is joined the first read has not happened yet; the mode stays.
-    if (chainState != 2) {
+    if (chainState != ChainState::Joined) {
         return;
     }
     KTRACE("GetFocus\n");
     // A capture made now leaves the chain; the next tick rejoins and, the window still
     // having the focus, comes back here.
     if (RecheckClipboard()) {
-        focusMode = 2;
+        focusMode = FocusMode::Focus;
         SetViewState();
     }
 }
 
 void CKestrioDlg::OnLostFocus() {
     KTRACE("LostFocus\n");
-    focusMode = 0;
+    focusMode = FocusMode::None;
     if (curGroup >= 0) {
         CommitEditText();
         SaveDataFile();
     }
     switch (displaySource) {
-        case 1:
+        case DisplaySource::Chosen:
             // What the user chose or typed becomes the clipboard's text once they leave;
             // but not before the first read, when the window still shows the tip text and
             // the clipboard holds what the user copied before the program started.
@@ -101,11 +99,11 @@ void CKestrioDlg::OnLostFocus() {
                 SetTextToClipboard(GetEditText());
             }
             break;
-        case 2:
+        case DisplaySource::HeldCapture:
             // A capture held back while the window had the focus is shown now.
             GetTextFromClilpboard();
             break;
-        default:
+        case DisplaySource::Clipboard:
             break;
     }
     SetViewState();

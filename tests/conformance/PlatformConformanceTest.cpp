@@ -27,6 +27,13 @@
 #include "ForeignX11.h"
 #include "X11Desktop.h"
 #endif
+#ifdef KESTRIO_CONFORMANCE_WAYLAND
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include "WaylandClipboard.h"
+#include "WaylandConnection.h"
+#endif
 
 #include "SimDesktop.h"
 #include "shell/Text.h"
@@ -268,9 +275,132 @@ struct X11Backend {
         return reply && reply->rectangles_len == 0;
     }
 };
+#endif
+
+#ifdef KESTRIO_CONFORMANCE_WAYLAND
+// ---- The X11 desktop beside a Wayland compositor, its clipboard through data-control -------
+// (run under a headless sway, see tests/wayland). Its windows, keys and focus are the
+// compositor's business there (tests/wayland/session.sh): only the clipboard is tested.
+
+// Another program's clipboard, on data-control (tests/wayland/WlOwner.cpp), answering as told.
+class WaylandOwner {
+public:
+    ~WaylandOwner() {
+        if (process) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
+    }
+    void Own(std::vector<std::pair<std::string, std::string>> targets,
+             ForeignX11::Answer answer = ForeignX11::Answer::Normally) {
+        static const char* const kAnswers[] = {"whole", "slowly", "never", "halfway"};
+        QStringList arguments = {"offer", kAnswers[static_cast<int>(answer)]};
+        // The data goes by a file: an argument holds at most 128 KiB.
+        files.clear();
+        for (const auto& [type, data] : targets) {
+            files.push_back(std::make_unique<QTemporaryFile>());
+            files.back()->open();
+            files.back()->write(data.data(), static_cast<qint64>(data.size()));
+            files.back()->flush();
+            arguments << QString::fromStdString(type) << "@" + files.back()->fileName();
+        }
+        auto next = std::make_unique<QProcess>();
+        next->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const char* path = std::getenv("KESTRIO_WL_OWNER");
+        next->start(path ? path : "kestrio_wl_owner", arguments);
+        // "ready": the selection is set.
+        next->waitForReadyRead(5000);
+        // The owner it replaces ends by itself once the compositor cancels its offer.
+        if (process) {
+            process->waitForFinished(2000);
+        }
+        process = std::move(next);
+    }
+
+private:
+    std::unique_ptr<QProcess> process;
+    std::vector<std::unique_ptr<QTemporaryFile>> files;
+};
+
+struct WaylandBackend : X11Backend {
+    static constexpr bool kXWayland = true;
+
+    std::unique_ptr<wayland::WaylandConnection> wl = wayland::WaylandConnection::Connect();
+    std::unique_ptr<wayland::WaylandClipboard> clipboard = MakeClipboard();
+    // Shadows the X program: the other program copies on the compositor's clipboard.
+    WaylandOwner other;
+
+    std::unique_ptr<wayland::WaylandClipboard> MakeClipboard() {
+        if (!desk || !wl || !wl->DataControl()) {
+            return nullptr;
+        }
+        auto made = std::make_unique<wayland::WaylandClipboard>(
+            *wl, [this] { desk->AnnounceClipboardChange(); });
+        made->stallLimit = std::chrono::milliseconds(1000);
+        desk->UseClipboard(*made);
+        return made;
+    }
+    bool Available() const { return desk && clipboard && clipboard->Available(); }
+    void Offer(std::vector<std::pair<std::string, std::string>> targets) {
+        const uint64_t seen = clipboard->OffersSeen();
+        other.Own(std::move(targets));
+        WaitFor([&] { return clipboard->OffersSeen() > seen && !clipboard->Reading(); });
+    }
+    void CopyText(const std::u16string& text) {
+        Offer({{"text/plain;charset=utf-8", ToUtf8(text)}});
+    }
+    void CopyTextSlowly(const std::u16string& text) {
+        other.Own({{"text/plain;charset=utf-8", ToUtf8(text)}}, ForeignX11::Answer::Slowly);
+    }
+    void CopyFiles(const std::vector<std::u16string>& paths) {
+        Offer({{"text/uri-list", UriList(paths)}});
+    }
+    uint32_t CopyOtherFormat() {
+        Offer({{"image/png", std::string(8, '\x5A')}});
+        return x11::FormatNumberOfTarget("image/png");
+    }
+    bool OpensForReading() {
+        const bool opened = clipboard->Open(true);
+        clipboard->Close();
+        return opened;
+    }
+    void HoldClipboard() {
+        other.Own({{"text/plain;charset=utf-8", "held"}}, ForeignX11::Answer::Never);
+        WaitFor([&] { return !OpensForReading(); });
+    }
+    void ReleaseClipboard() { Offer({{"text/plain;charset=utf-8", "released"}}); }
+    // What wl-paste reads, while the program serves it.
+    std::optional<std::u16string> Pasted() {
+        QProcess paste;
+        paste.start("wl-paste", {"--no-newline"});
+        if (!paste.waitForStarted(5000) ||
+            !WaitFor([&] { return paste.state() == QProcess::NotRunning; }) ||
+            paste.exitCode() != 0) {
+            return std::nullopt;
+        }
+        return FromUtf8(paste.readAllStandardOutput().toStdString());
+    }
+};
+using RealBackend = WaylandBackend;
+constexpr const char* kRealBackendName = "Wayland";
+#elif !defined(_WIN32)
 using RealBackend = X11Backend;
 constexpr const char* kRealBackendName = "X11";
 #endif
+
+// The X desktop on XWayland, where only the clipboard is the program's to test.
+template <typename Backend>
+constexpr bool OnXWayland() {
+    if constexpr (requires { Backend::kXWayland; }) {
+        return Backend::kXWayland;
+    } else {
+        return false;
+    }
+}
+#define SKIP_ON_XWAYLAND()                                                                 \
+    if (OnXWayland<TypeParam>()) {                                                         \
+        GTEST_SKIP() << "windows, keys and focus on XWayland are tested in tests/wayland"; \
+    }
 
 #ifdef _WIN32
 // ---- The Win32 desktop (under Wine in the tests) ------------------------------------------------
@@ -617,6 +747,8 @@ TYPED_TEST(PlatformConformance, AnOwnerThatHangsIsGivenUp) {
 
 // A newer owner supersedes an offer still being read: only the newer one is announced.
 TYPED_TEST(PlatformConformance, ANewerCopySupersedesOneStillBeingRead) {
+    // Its slow owner is an X program (the Wayland reader's own test has the case).
+    SKIP_ON_XWAYLAND();
     if constexpr (!TypeParam::kSelectionTransfers) {
         GTEST_SKIP() << "the simulated clipboard hands its data over whole";
     } else {
@@ -641,6 +773,7 @@ TYPED_TEST(PlatformConformance, ANewerCopySupersedesOneStillBeingRead) {
 #endif
 
 TYPED_TEST(PlatformConformance, HotKeysAreRegisteredDeliveredAndRefused) {
+    SKIP_ON_XWAYLAND();
     Platform& p = this->P();
     const uint32_t ctrlAlt = Mod::Control | Mod::Alt;
     ASSERT_TRUE(p.RegisterHotKey(this->Win(), 0x64B, ctrlAlt, 'K'));
@@ -662,6 +795,7 @@ TYPED_TEST(PlatformConformance, HotKeysAreRegisteredDeliveredAndRefused) {
 }
 
 TYPED_TEST(PlatformConformance, PlacementIsKeptAndTheClientAreaFollows) {
+    SKIP_ON_XWAYLAND();
     Platform& p = this->P();
     WindowPlacement placement = p.GetWindowPlacement(this->Win());
     placement.normalPosition = {100, 120, 500, 220};
@@ -680,6 +814,7 @@ TYPED_TEST(PlatformConformance, PlacementIsKeptAndTheClientAreaFollows) {
 }
 
 TYPED_TEST(PlatformConformance, OpacityAndInputTransparency) {
+    SKIP_ON_XWAYLAND();
     Platform& p = this->P();
     const WindowHandle w = this->Win();
     // Not layered yet: an opacity has no effect.
@@ -700,6 +835,7 @@ TYPED_TEST(PlatformConformance, OpacityAndInputTransparency) {
 }
 
 TYPED_TEST(PlatformConformance, ForegroundGoesToAndFromOtherPrograms) {
+    SKIP_ON_XWAYLAND();
     Platform& p = this->P();
     const WindowHandle other = this->backend->ForeignWindow();
     this->backend->UserActivates(other);
@@ -721,7 +857,7 @@ TYPED_TEST(PlatformConformance, ForegroundGoesToAndFromOtherPrograms) {
         [&] { return LoWord(this->window->Last(Msg::Activate)->wParam) == Wa::Inactive; }));
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(KESTRIO_CONFORMANCE_WAYLAND)
 // ---- What only the X desktop needs: offers of file managers and password managers, and
 // owners that go away ---------------------------------------------------------------------
 

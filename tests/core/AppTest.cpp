@@ -20,16 +20,17 @@ TEST_F(AppTest, AFirstStartPlacesTheWindowInTheCornerWithTheDefaults) {
     EXPECT_TRUE(sim.Window(sim.MainWindow()).exStyle & ExStyle::ToolWindow);
     EXPECT_FALSE(sim.Window(sim.MainWindow()).exStyle & ExStyle::AppWindow);
 
-    EXPECT_EQ(dlg.alphaActive, 200);
-    EXPECT_EQ(dlg.alphaDefault, 100);
-    EXPECT_EQ(dlg.alphaMouse, 30);
-    EXPECT_EQ(dlg.iconNotif, 1);
-    EXPECT_EQ((std::array<int32_t, 4>{dlg.ctrl, dlg.shift, dlg.alt, dlg.win}),
+    EXPECT_EQ(dlg.settings.alphaActive, 200);
+    EXPECT_EQ(dlg.settings.alphaDefault, 100);
+    EXPECT_EQ(dlg.settings.alphaMouse, 30);
+    EXPECT_EQ(dlg.settings.iconNotif, 1);
+    EXPECT_EQ((std::array<int32_t, 4>{dlg.settings.ctrl, dlg.settings.shift, dlg.settings.alt,
+                                      dlg.settings.win}),
               (std::array<int32_t, 4>{1, 0, 0, 0}));
-    EXPECT_EQ(dlg.listHeight, 100);
-    EXPECT_EQ(dlg.listAlpha, 200);
+    EXPECT_EQ(dlg.settings.listHeight, 100);
+    EXPECT_EQ(dlg.settings.listAlpha, 200);
     EXPECT_EQ(dlg.textNum, (std::array<int32_t, 4>{32, 32, 32, 32}));
-    EXPECT_EQ(dlg.hotKey, kDefaultHotKeys);
+    EXPECT_EQ(dlg.settings.hotKey, kDefaultHotKeys);
 
     std::vector<int> registered;
     for (const auto& hotKey : sim.HotKeysOf(sim.MainWindow())) {
@@ -61,8 +62,8 @@ TEST_F(AppTest, RightAfterStartTheHistoryHoldsTheTipTextAlone) {
     EXPECT_EQ(WindowText(), u"Kestrio-1.1.21");
     EXPECT_EQ(dlg.curGroup, 0);
     EXPECT_EQ(dlg.curIndex, (std::array<int32_t, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(dlg.displaySource, 1);
-    EXPECT_EQ(dlg.chainState, 1);
+    EXPECT_EQ(dlg.displaySource, DisplaySource::Chosen);
+    EXPECT_EQ(dlg.chainState, ChainState::JoinDue);
     // The list window exists from the start, hidden until the first browsing step.
     ASSERT_NE(sim.ListWindow(), kNoWindow);
     EXPECT_FALSE(sim.Window(sim.ListWindow()).visible);
@@ -74,7 +75,7 @@ TEST_F(AppTest, TheFocusLostBeforeTheFirstReadLeavesTheUsersClipboardToBeFiled) 
     sim.CopyText(u"copied before the start");
     CKestrioDlg& dlg = Start();
     sim.Activate(sim.CreateForeignWindow("tray host"));
-    ASSERT_EQ(dlg.focusMode, 0);
+    ASSERT_EQ(dlg.focusMode, FocusMode::None);
     EXPECT_EQ(sim.ClipboardText(), u"copied before the start");
     EXPECT_TRUE(sim.TracesContaining("SetTextToClipboard").empty());
 
@@ -116,7 +117,7 @@ TEST_F(AppTest, ClosingStoresTheEditBeforeTheFileIsWritten) {
     ASSERT_FALSE(sim.Running());
     EXPECT_NE(sim.files.at("Kestrio.dat").find("2:2:C:\\\\new\\\\report.txt"), std::string::npos);
 
-    sim::SimDesktop again;
+    SimSession again;
     again.files = sim.files;
     CKestrioDlg& restarted = again.Start();
     EXPECT_EQ(restarted.texts[2][2], u"C:\\new\\report.txt");
@@ -143,7 +144,7 @@ TEST_F(AppTest, TheApplicationRunsStartUpAndShutDown) {
         EXPECT_EQ(desk.GetWindowText(desk.EditControl()), u"Kestrio-1.1.21");
         desk.Tick();
         EXPECT_EQ(desk.ChainHead(), desk.MainWindow());
-        desk.Exit();
+        sim.Exit();
     };
     CKestrioApp app(sim);
     EXPECT_FALSE(app.InitInstance());

@@ -41,7 +41,7 @@ TEST_F(BrowseTest, HistoryStepsWrapAround) {
         EXPECT_EQ(WindowText(), step.shown);
         EXPECT_EQ(CountTraces(step.trace), before + 1);
     }
-    EXPECT_EQ(dlg.displaySource, 1);
+    EXPECT_EQ(dlg.displaySource, DisplaySource::Chosen);
     EXPECT_EQ(dlg.histSerial, 3);
 }
 
@@ -181,7 +181,7 @@ TEST_F(BrowseTest, MenuEntryBlueFiveBecomesCurrent) {
     EXPECT_EQ(WindowText(), u"blue five");
     EXPECT_EQ(WindowColor(), kBlue);
     EXPECT_EQ(sim.Balloon(), u"B05");
-    EXPECT_EQ(dlg.displaySource, 1);
+    EXPECT_EQ(dlg.displaySource, DisplaySource::Chosen);
     // A menu choice outside the focus mode does not write the clipboard itself.
     EXPECT_EQ(sim.ClipboardText(), u"on the clipboard");
 }
@@ -238,7 +238,7 @@ TEST_F(BrowseTest, TypedTextIsCommittedBeforeEachStep) {
     PressHotKey(kDefaultHotKeys[3]);  // red, index 0
     ASSERT_EQ(dlg.curGroup, 1);
     sim.TypeText(u"typed into red");
-    EXPECT_EQ(dlg.displaySource, 1);
+    EXPECT_EQ(dlg.displaySource, DisplaySource::Chosen);
     EXPECT_EQ(CountTraces("OnEnChangeEdit\n"), 1u);
 
     sim.PressKey(Vk::Next);

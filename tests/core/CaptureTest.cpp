@@ -21,7 +21,7 @@ TEST_F(CaptureTest, NewTextIsFiledShownAndAnnounced) {
     EXPECT_EQ(WindowColor(), kWhite);
     EXPECT_EQ(sim.Balloon(), u"01 [14:05]");
     EXPECT_EQ(dlg.histSerial, 1);
-    EXPECT_EQ(dlg.displaySource, 0);
+    EXPECT_EQ(dlg.displaySource, DisplaySource::Clipboard);
     EXPECT_EQ(CountTraces(":save history:1\n"), 1u);
 }
 
@@ -139,7 +139,7 @@ TEST_P(CaptureNoticeTest, IsShownInGreyAndNothingIsFiled) {
     EXPECT_EQ(sim.Balloon(), c.notice);
     EXPECT_EQ(dlg.curGroup, -1);
     EXPECT_EQ(WindowColor(), kGrey);
-    EXPECT_EQ(dlg.displaySource, 0);
+    EXPECT_EQ(dlg.displaySource, DisplaySource::Clipboard);
     EXPECT_EQ(dlg.histSerial, 1);
     EXPECT_EQ(dlg.texts[0][1], u"kept");
     // "n:" and then the notice, as two traces.
@@ -302,12 +302,12 @@ TEST_F(CaptureTest, CaptureInFocusModeIsShownWhenTheFocusGoes) {
     Copy(u"first");
     sim.Activate(sim.MainWindow());
     sim.Tick();
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
 
     Copy(u"held");
     EXPECT_EQ(dlg.histSerial, 2);
     EXPECT_EQ(WindowText(), u"first");
-    EXPECT_EQ(dlg.displaySource, 2);
+    EXPECT_EQ(dlg.displaySource, DisplaySource::HeldCapture);
     EXPECT_NE(sim.Balloon(), u"02 [14:05]");
 
     WorkElsewhere();
@@ -323,7 +323,7 @@ TEST_F(CaptureTest, NoticeInFocusModeLeavesTheWindowAlone) {
     Copy(u"kept");
     sim.Activate(sim.MainWindow());
     sim.Tick();
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     sim.CopyFiles({u"C:\\f"});
     sim.Tick();
     EXPECT_EQ(WindowText(), u"kept");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DefaultDataFile.h"
 #include "settings/DataFileCodec.h"
 #include "shell/Text.h"
 
@@ -12,18 +13,10 @@ namespace {
 
 const CodePageEncoder kUtf8 = [](const std::u16string& text) { return ToUtf8(text); };
 
-constexpr const char* kExampleFile =
-    "left:624, top:688, right:1024, bottom:768\n"
-    "iconNotif:1\n"
-    "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-    "ctrl:1, shift:0, alt:0, win:0\n"
-    "hotKey:A26, A28, A25, A27, B4D, B46\n"
-    "List:200, 100\n"
-    "textNum:32, 32, 32, 32\n"
-    "1:0:Hello\\r\\nC:\\\\temp\n";
+const std::string kExampleFile = DefaultDataFile() + "1:0:Hello\\r\\nC:\\\\temp\n";
 
-DataFileSettings ExampleSettings() {
-    DataFileSettings s;
+DataFileHeader ExampleSettings() {
+    DataFileHeader s;
     s.windowRect = {624, 688, 1024, 768};
     return s;
 }
@@ -35,19 +28,19 @@ TEST(DataFileCodecTest, WritesTheExampleFileByteForByte) {
 }
 
 TEST(DataFileCodecTest, WritesEveryFieldInItsPlace) {
-    DataFileSettings s;
+    DataFileHeader s;
     s.windowRect = {-5, 6, 7, -8};
-    s.iconNotif = 0;
-    s.alphaDefault = 1;
-    s.alphaMouse = 2;
-    s.alphaActive = 300;
-    s.ctrl = 0;
-    s.shift = 1;
-    s.alt = 1;
-    s.win = 1;
-    s.hotKey = {0, 0x74, 0xFFFF, 0x226, 0xB4D, -1};
-    s.listAlpha = 17;
-    s.listHeight = -40;
+    s.settings.iconNotif = 0;
+    s.settings.alphaDefault = 1;
+    s.settings.alphaMouse = 2;
+    s.settings.alphaActive = 300;
+    s.settings.ctrl = 0;
+    s.settings.shift = 1;
+    s.settings.alt = 1;
+    s.settings.win = 1;
+    s.settings.hotKey = {0, 0x74, 0xFFFF, 0x226, 0xB4D, -1};
+    s.settings.listAlpha = 17;
+    s.settings.listHeight = -40;
     s.textNum = {1, 256, 16, 3};
     EXPECT_EQ(FormatDataFile(s, {}),
               "left:-5, top:6, right:7, bottom:-8\n"
@@ -58,17 +51,17 @@ TEST(DataFileCodecTest, WritesEveryFieldInItsPlace) {
               "List:17, -40\n"
               "textNum:1, 256, 16, 3\n");
     // And all of it reads back.
-    const ParsedDataFile parsed = ParseDataFile(FormatDataFile(s, {}), DataFileSettings{});
-    EXPECT_EQ(parsed.settings, s);
+    const ParsedDataFile parsed = ParseDataFile(FormatDataFile(s, {}), DataFileHeader{});
+    EXPECT_EQ(parsed.header, s);
     EXPECT_TRUE(parsed.textNumRead);
 }
 
 TEST(DataFileCodecTest, ReadsTheExampleFile) {
-    DataFileSettings current;
-    current.hotKey = {1, 2, 3, 4, 5, 6};
+    DataFileHeader current;
+    current.settings.hotKey = {1, 2, 3, 4, 5, 6};
     current.textNum = {8, 8, 8, 8};
     const ParsedDataFile parsed = ParseDataFile(kExampleFile, current);
-    EXPECT_EQ(parsed.settings, ExampleSettings());
+    EXPECT_EQ(parsed.header, ExampleSettings());
     EXPECT_TRUE(parsed.textNumRead);
     ASSERT_EQ(parsed.entries.size(), 1u);
     EXPECT_EQ(parsed.entries[0].group, 1);
@@ -78,15 +71,15 @@ TEST(DataFileCodecTest, ReadsTheExampleFile) {
 
 TEST(DataFileCodecTest, CrLfAndLfFilesReadTheSame) {
     std::string crlf;
-    for (const char* p = kExampleFile; *p != '\0'; ++p) {
-        if (*p == '\n') {
+    for (const char c : kExampleFile) {
+        if (c == '\n') {
             crlf += '\r';
         }
-        crlf += *p;
+        crlf += c;
     }
-    const ParsedDataFile a = ParseDataFile(kExampleFile, DataFileSettings{});
-    const ParsedDataFile b = ParseDataFile(crlf, DataFileSettings{});
-    EXPECT_EQ(a.settings, b.settings);
+    const ParsedDataFile a = ParseDataFile(kExampleFile, DataFileHeader{});
+    const ParsedDataFile b = ParseDataFile(crlf, DataFileHeader{});
+    EXPECT_EQ(a.header, b.header);
     ASSERT_EQ(b.entries.size(), 1u);
     EXPECT_EQ(DecodeText(FromUtf8(b.entries[0].bytes)), u"Hello\r\nC:\\temp");
 }
@@ -159,7 +152,7 @@ struct MalformedCase {
     const char* name;
     std::string file;
     // What differs from `current` after reading.
-    std::function<void(DataFileSettings&)> expect;
+    std::function<void(DataFileHeader&)> expect;
     bool textNumRead;
     std::vector<DataFileEntry> entries;  // bytes as read
 };
@@ -172,29 +165,29 @@ constexpr const char* kHeader =
     "hotKey:1, 2, 3, 4, 5, 6\n"
     "List:8, 9\n";
 
-void HeaderValues(DataFileSettings& s) {
+void HeaderValues(DataFileHeader& s) {
     s.windowRect = {1, 2, 3, 4};
-    s.iconNotif = 0;
-    s.alphaDefault = 5;
-    s.alphaMouse = 6;
-    s.alphaActive = 7;
-    s.ctrl = 0;
-    s.shift = 1;
-    s.win = 1;
-    s.hotKey = {1, 2, 3, 4, 5, 6};
-    s.listAlpha = 8;
-    s.listHeight = 9;
+    s.settings.iconNotif = 0;
+    s.settings.alphaDefault = 5;
+    s.settings.alphaMouse = 6;
+    s.settings.alphaActive = 7;
+    s.settings.ctrl = 0;
+    s.settings.shift = 1;
+    s.settings.win = 1;
+    s.settings.hotKey = {1, 2, 3, 4, 5, 6};
+    s.settings.listAlpha = 8;
+    s.settings.listHeight = 9;
 }
 
 TEST(DataFileCodecTest, MalformedFiles) {
     const std::string h = kHeader;
     const MalformedCase cases[] = {
-        {"empty", "", [](DataFileSettings&) {}, false, {}},
-        {"only white space", " \r\n\n", [](DataFileSettings&) {}, false, {}},
-        {"garbage", "\x01\xFFgarbage", [](DataFileSettings&) {}, false, {}},
+        {"empty", "", [](DataFileHeader&) {}, false, {}},
+        {"only white space", " \r\n\n", [](DataFileHeader&) {}, false, {}},
+        {"garbage", "\x01\xFFgarbage", [](DataFileHeader&) {}, false, {}},
         {"rectangle cut short",
          "left:10, top:20, rigth:30, bottom:40\niconNotif:0\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              s.windowRect.left = 10;
              s.windowRect.top = 20;
          },
@@ -205,11 +198,11 @@ TEST(DataFileCodecTest, MalformedFiles) {
          "left:1, top:2, right:3, bottom:4\niconNotif:0\n"
          "alphaDefault:5, alphaMouse:6, alphaActive:7\nctrl:0, shift:1, alt:0, win:1\n"
          "textNum:1, 1, 1, 1\n1:0:x\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              s.windowRect = {1, 2, 3, 4};
-             s.iconNotif = 0;
-             s.alphaDefault = 5;
-             s.alphaMouse = 6;
+             s.settings.iconNotif = 0;
+             s.settings.alphaDefault = 5;
+             s.settings.alphaMouse = 6;
          },
          false,
          {}},
@@ -224,7 +217,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
         // loop starts at what follows it.
         {"textNum with three numbers and a trailing comma",
          h + "textNum:8, 8, 8,\n0:1:a\n1:1:b\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              HeaderValues(s);
              s.textNum = {8, 8, 8, 0};
          },
@@ -232,7 +225,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
          {}},
         {"textNum 0, 300, 16, 16 bounds the entries by the clamped capacities",
          h + "textNum:0, 300, 16, 16\n0:0:h\n0:1:no\n1:255:yes\n1:256:no\n3:15:z\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              HeaderValues(s);
              s.textNum = {0, 300, 16, 16};
          },
@@ -240,7 +233,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
          {{0, 0, "h\n"}}},
         {"group 0 is read, group 4 stops",
          h + "textNum:4, 4, 4, 4\n0:1:zero\n2:3:two\n4:0:four\n1:0:never\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              HeaderValues(s);
              s.textNum = {4, 4, 4, 4};
          },
@@ -248,7 +241,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
          {{0, 1, "zero\n"}, {2, 3, "two\n"}}},
         {"an entry that ends the file right after its second colon is empty",
          h + "textNum:4, 4, 4, 4\n1:2:",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              HeaderValues(s);
              s.textNum = {4, 4, 4, 4};
          },
@@ -256,7 +249,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
          {{1, 2, ""}}},
         {"a negative group or index stores nothing",
          h + "textNum:4, 4, 4, 4\n-1:0:a\n1:-1:b\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              HeaderValues(s);
              s.textNum = {4, 4, 4, 4};
          },
@@ -265,7 +258,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
         // Both numbers converted is enough for the rest of the line to be the text.
         {"an entry line without its second colon",
          h + "textNum:4, 4, 4, 4\n1:2 text\n3:3:x\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              HeaderValues(s);
              s.textNum = {4, 4, 4, 4};
          },
@@ -273,7 +266,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
          {{1, 2, " text\n"}, {3, 3, "x\n"}}},
         {"a NUL byte ends the text but not the line",
          h + "textNum:4, 4, 4, 4\n1:0:ab" + std::string(1, '\0') + "cd\n1:1:e\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              HeaderValues(s);
              s.textNum = {4, 4, 4, 4};
          },
@@ -282,7 +275,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
         // Blank lines and leading blanks are skipped; a blank before a colon ends the loop.
         {"entry lines with white space and a text that starts with digits",
          h + "textNum:4, 4, 4, 4\n  1:1:12:3\n\n\n2:2:y\n1 :0:x\n3:0:z\n",
-         [](DataFileSettings& s) {
+         [](DataFileHeader& s) {
              HeaderValues(s);
              s.textNum = {4, 4, 4, 4};
          },
@@ -291,12 +284,12 @@ TEST(DataFileCodecTest, MalformedFiles) {
     };
     for (const MalformedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DataFileSettings current;
+        DataFileHeader current;
         current.textNum = {32, 32, 32, 32};
-        DataFileSettings expected = current;
+        DataFileHeader expected = current;
         c.expect(expected);
         const ParsedDataFile parsed = ParseDataFile(c.file, current);
-        EXPECT_EQ(parsed.settings, expected);
+        EXPECT_EQ(parsed.header, expected);
         EXPECT_EQ(parsed.textNumRead, c.textNumRead);
         EXPECT_EQ(parsed.entries, c.entries);
     }
@@ -305,7 +298,7 @@ TEST(DataFileCodecTest, MalformedFiles) {
 TEST(DataFileCodecTest, AnOverLongLineIsReadInPiecesOfTheBufferSize) {
     const std::string text(kEntryTextMaxBytes + 10, 'a');
     const std::string file = std::string(kHeader) + "textNum:4, 4, 4, 4\n1:0:" + text + "\n";
-    const ParsedDataFile parsed = ParseDataFile(file, DataFileSettings{});
+    const ParsedDataFile parsed = ParseDataFile(file, DataFileHeader{});
     ASSERT_EQ(parsed.entries.size(), 1u);
     EXPECT_EQ(parsed.entries[0].bytes.size(), kEntryTextMaxBytes);
 }
@@ -372,7 +365,7 @@ TEST(DataFileCodecTest, OverLongTextIsCutBetweenWholeCharacters) {
 
         const std::string file =
             std::string(kHeader) + "textNum:4, 4, 4, 4\n1:0:" + bytes + "\n1:1:next\n";
-        const ParsedDataFile parsed = ParseDataFile(file, DataFileSettings{});
+        const ParsedDataFile parsed = ParseDataFile(file, DataFileHeader{});
         ASSERT_EQ(parsed.entries.size(), 2u);
         const std::u16string back = DecodeText(FromUtf8(parsed.entries[0].bytes));
         EXPECT_EQ(back, text.substr(0, back.size())) << "not a beginning of the text";

@@ -12,20 +12,13 @@ constexpr const char* kFileName = "Kestrio.dat";
 constexpr const char* kCanNotOpen = "Can not open file <Kestrio.dat>";
 
 // The file of a first run on the 1024 × 768 screen, before any entry line.
-constexpr const char* kDefaultHeader =
-    "left:624, top:688, right:1024, bottom:768\n"
-    "iconNotif:1\n"
-    "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-    "ctrl:1, shift:0, alt:0, win:0\n"
-    "hotKey:A26, A28, A25, A27, B4D, B46\n"
-    "List:200, 100\n"
-    "textNum:32, 32, 32, 32\n";
+const std::string kDefaultHeader = DefaultDataFile();
 
 class DataFileTest : public KestrioTest {
 protected:
     // The program started afresh on another desktop in the same working directory.
     CKestrioDlg& Restart() {
-        next = std::make_unique<sim::SimDesktop>();
+        next = std::make_unique<SimSession>();
         next->files = sim.files;
         return next->Start();
     }
@@ -37,23 +30,23 @@ protected:
         return all;
     }
 
-    std::unique_ptr<sim::SimDesktop> next;
+    std::unique_ptr<SimSession> next;
 };
 
 TEST_F(DataFileTest, TheRecordOfTheFileStartsFromTheControllersDefaults) {
     const CKestrioDlg dlg(sim);
-    const DataFileSettings defaults;
-    EXPECT_EQ(defaults.iconNotif, dlg.iconNotif);
-    EXPECT_EQ(defaults.alphaDefault, dlg.alphaDefault);
-    EXPECT_EQ(defaults.alphaMouse, dlg.alphaMouse);
-    EXPECT_EQ(defaults.alphaActive, dlg.alphaActive);
-    EXPECT_EQ(defaults.ctrl, dlg.ctrl);
-    EXPECT_EQ(defaults.shift, dlg.shift);
-    EXPECT_EQ(defaults.alt, dlg.alt);
-    EXPECT_EQ(defaults.win, dlg.win);
-    EXPECT_EQ(defaults.hotKey, dlg.hotKey);
-    EXPECT_EQ(defaults.listAlpha, dlg.listAlpha);
-    EXPECT_EQ(defaults.listHeight, dlg.listHeight);
+    const DataFileHeader defaults;
+    EXPECT_EQ(defaults.settings.iconNotif, dlg.settings.iconNotif);
+    EXPECT_EQ(defaults.settings.alphaDefault, dlg.settings.alphaDefault);
+    EXPECT_EQ(defaults.settings.alphaMouse, dlg.settings.alphaMouse);
+    EXPECT_EQ(defaults.settings.alphaActive, dlg.settings.alphaActive);
+    EXPECT_EQ(defaults.settings.ctrl, dlg.settings.ctrl);
+    EXPECT_EQ(defaults.settings.shift, dlg.settings.shift);
+    EXPECT_EQ(defaults.settings.alt, dlg.settings.alt);
+    EXPECT_EQ(defaults.settings.win, dlg.settings.win);
+    EXPECT_EQ(defaults.settings.hotKey, dlg.settings.hotKey);
+    EXPECT_EQ(defaults.settings.listAlpha, dlg.settings.listAlpha);
+    EXPECT_EQ(defaults.settings.listHeight, dlg.settings.listHeight);
     EXPECT_EQ(defaults.textNum, dlg.textNum);
 }
 
@@ -80,16 +73,16 @@ TEST_F(DataFileTest, ASaveWritesTheExampleFileByteForByte) {
 TEST_F(DataFileTest, ASaveWritesTheCurrentRectangleSettingsAndEveryTemplateInOrder) {
     CKestrioDlg& dlg = Start();
     sim.MoveWindow(sim.MainWindow(), 10, 20, 400, 80, true);
-    dlg.iconNotif = 0;
-    dlg.alphaDefault = 1;
-    dlg.alphaMouse = 2;
-    dlg.alphaActive = 300;
-    dlg.ctrl = 0;
-    dlg.shift = 1;
-    dlg.win = 1;
-    dlg.hotKey = {0, 0x74, 0xA26, 0x226, 0x4D, 0x646};
-    dlg.listAlpha = 7;
-    dlg.listHeight = -4;
+    dlg.settings.iconNotif = 0;
+    dlg.settings.alphaDefault = 1;
+    dlg.settings.alphaMouse = 2;
+    dlg.settings.alphaActive = 300;
+    dlg.settings.ctrl = 0;
+    dlg.settings.shift = 1;
+    dlg.settings.win = 1;
+    dlg.settings.hotKey = {0, 0x74, 0xA26, 0x226, 0x4D, 0x646};
+    dlg.settings.listAlpha = 7;
+    dlg.settings.listHeight = -4;
     dlg.texts[3][31] = u"blue last";
     dlg.texts[2][1] = u"green";
     dlg.texts[1][5] = u"red";
@@ -122,17 +115,17 @@ TEST_F(DataFileTest, AFileIsReadBackIntoSettingsRectangleAndTemplates) {
     EXPECT_TRUE(sim.messageBoxes.empty());
     EXPECT_EQ(dlg.windowRect, (Rect{10, 20, 410, 100}));
     EXPECT_EQ(sim.Window(sim.MainWindow()).placement.normalPosition, (Rect{10, 20, 410, 100}));
-    EXPECT_EQ(dlg.iconNotif, 0);
-    EXPECT_EQ(dlg.alphaDefault, 1);
-    EXPECT_EQ(dlg.alphaMouse, 2);
-    EXPECT_EQ(dlg.alphaActive, 300);  // stored as read, no range test
-    EXPECT_EQ(dlg.ctrl, 0);
-    EXPECT_EQ(dlg.shift, 1);
-    EXPECT_EQ(dlg.alt, 1);
-    EXPECT_EQ(dlg.win, 0);
-    EXPECT_EQ(dlg.hotKey, kDefaultHotKeys);
-    EXPECT_EQ(dlg.listAlpha, 50);
-    EXPECT_EQ(dlg.listHeight, -3);
+    EXPECT_EQ(dlg.settings.iconNotif, 0);
+    EXPECT_EQ(dlg.settings.alphaDefault, 1);
+    EXPECT_EQ(dlg.settings.alphaMouse, 2);
+    EXPECT_EQ(dlg.settings.alphaActive, 300);  // stored as read, no range test
+    EXPECT_EQ(dlg.settings.ctrl, 0);
+    EXPECT_EQ(dlg.settings.shift, 1);
+    EXPECT_EQ(dlg.settings.alt, 1);
+    EXPECT_EQ(dlg.settings.win, 0);
+    EXPECT_EQ(dlg.settings.hotKey, kDefaultHotKeys);
+    EXPECT_EQ(dlg.settings.listAlpha, 50);
+    EXPECT_EQ(dlg.settings.listHeight, -3);
     EXPECT_EQ(dlg.textNum, (std::array<int32_t, 4>{1, 256, 16, 16}));
     EXPECT_EQ(dlg.texts[1].size(), 256u);
     EXPECT_EQ(dlg.texts[1][255], u"last red");
@@ -172,14 +165,14 @@ TEST_F(DataFileTest, CrLfAndLfLineEndsReadTheSame) {
     }
     sim.files[kFileName] = crlf;
     CKestrioDlg& dlg = Start();
-    sim::SimDesktop other;
+    SimSession other;
     other.files[kFileName] = lf;
     CKestrioDlg& dlgLf = other.Start();
     for (CKestrioDlg* d : {&dlg, &dlgLf}) {
         EXPECT_EQ(d->texts[1][0], u"one\r\ntwo");
         EXPECT_EQ(d->texts[1][1], u"C:\\new");
         EXPECT_EQ(d->texts[2][0], u"last line without its end");
-        EXPECT_EQ(d->hotKey, kDefaultHotKeys);
+        EXPECT_EQ(d->settings.hotKey, kDefaultHotKeys);
     }
 }
 
@@ -236,7 +229,7 @@ TEST_F(DataFileTest, AnEmptyFileOpensAndChangesNothing) {
     CKestrioDlg& dlg = Start();
     EXPECT_TRUE(sim.messageBoxes.empty());
     EXPECT_EQ(dlg.windowRect, (Rect{624, 688, 1024, 768}));
-    EXPECT_EQ(dlg.hotKey, kDefaultHotKeys);
+    EXPECT_EQ(dlg.settings.hotKey, kDefaultHotKeys);
 }
 
 // A save that cannot be completed says so, and the file from before stays whole: neither
@@ -246,7 +239,7 @@ TEST_F(DataFileTest, AFailedSaveShowsTheMessageAndLeavesTheOldFile) {
     sim.files[kFileName] = old;
     CKestrioDlg& dlg = Start();
     dlg.texts[1][1] = u"new text";
-    dlg.alphaMouse = 77;
+    dlg.settings.alphaMouse = 77;
 
     sim.failFileOpen = true;
     EXPECT_FALSE(dlg.SaveDataFile());
@@ -264,7 +257,7 @@ TEST_F(DataFileTest, AFailedSaveShowsTheMessageAndLeavesTheOldFile) {
         EXPECT_EQ(box.owner, sim.MainWindow());
     }
     // Memory is untouched, and the next save with room writes it all.
-    EXPECT_EQ(dlg.alphaMouse, 77);
+    EXPECT_EQ(dlg.settings.alphaMouse, 77);
     sim.diskSpace.reset();
     EXPECT_TRUE(dlg.SaveDataFile());
     EXPECT_NE(sim.files[kFileName].find("alphaMouse:77"), std::string::npos);

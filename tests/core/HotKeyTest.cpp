@@ -15,15 +15,7 @@ constexpr uint32_t kCtrlShift = Mod::Control | Mod::Shift;
 constexpr uint32_t kVkF5 = 0x74;
 
 std::string HotKeyFile(const std::string& codes) {
-    return "left:624, top:688, right:1024, bottom:768\n"
-           "iconNotif:1\n"
-           "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-           "ctrl:1, shift:0, alt:0, win:0\n"
-           "hotKey:" +
-           codes +
-           "\n"
-           "List:200, 100\n"
-           "textNum:32, 32, 32, 32\n";
+    return DefaultDataFile("32, 32, 32, 32", codes);
 }
 
 class HotKeyTest : public KestrioTest {
@@ -104,7 +96,7 @@ TEST_F(HotKeyTest, TheExtendedFlagMakesNoOtherKeystroke) {
     sim.files["Kestrio.dat"] = HotKeyFile("A26, 226, A25, A27, B4D, B46");
     CKestrioDlg& dlg = StartJoined();
     EXPECT_EQ(Messages(), std::vector<std::string>{"FAIL: RegisterHotKey(): history next"});
-    EXPECT_EQ(dlg.hotKey[1], 0x226);  // a refused code stays in the settings
+    EXPECT_EQ(dlg.settings.hotKey[1], 0x226);  // a refused code stays in the settings
     WorkElsewhere();
     Copy(u"one");
     Copy(u"two");
@@ -124,7 +116,7 @@ TEST_F(HotKeyTest, AKeyWithoutModifiersTakesTheChordsModifiers) {
         desktop.PressButton(dialog, Id::Ok);
     };
     sim.SendMessage(sim.MainWindow(), Msg::Command, Res::CmdSettings, 0);
-    EXPECT_EQ(dlg.shift, 1);
+    EXPECT_EQ(dlg.settings.shift, 1);
     ASSERT_EQ(Registered().size(), 6u);
     EXPECT_EQ(Registered()[0], (Keystroke{0x74, kCtrlShift, kVkF5}));
     EXPECT_FALSE(sim.PressHotKey(kCtrl, kVkF5));
@@ -224,7 +216,7 @@ TEST_F(HotKeyTest, TheMenuKeyOpensTheMenuAtTheWindowsCornerWithTheWindowInFront)
 
 TEST_F(HotKeyTest, TheFocusKeyTogglesBetweenTheWindowAndTheLastOtherWindow) {
     CKestrioDlg& dlg = StartJoined();
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     ASSERT_EQ(dlg.otherFocus, kNoWindow);
     // In focus mode with no other window seen yet, nothing happens.
     sim.calls.clear();
@@ -232,11 +224,11 @@ TEST_F(HotKeyTest, TheFocusKeyTogglesBetweenTheWindowAndTheLastOtherWindow) {
     EXPECT_EQ(std::count(sim.calls.begin(), sim.calls.end(), "SetForegroundWindow"), 0);
 
     const WindowHandle editor = WorkElsewhere();
-    ASSERT_NE(dlg.focusMode, 2);
+    ASSERT_NE(dlg.focusMode, FocusMode::Focus);
     ASSERT_TRUE(sim.PressHotKey(kCtrlShift, 'F'));
     EXPECT_EQ(sim.GetForegroundWindow(), sim.MainWindow());
     sim.Tick();
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     ASSERT_TRUE(sim.PressHotKey(kCtrlShift, 'F'));
     EXPECT_EQ(sim.GetForegroundWindow(), editor);
 }

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "SimDesktop.h"
 #include "app/KestrioDlg.h"
+#include "core/DefaultDataFile.h"
+#include "core/SimSession.h"
 #include "shell/Text.h"
 
 namespace kestrio {
@@ -56,7 +57,7 @@ protected:
     void FocusWindow() {
         sim.Activate(sim.MainWindow());
         sim.Tick();
-        ASSERT_EQ(sim.Dlg().focusMode, 2);
+        ASSERT_EQ(sim.Dlg().focusMode, FocusMode::Focus);
     }
     // The colour the window's margin is painted in.
     uint32_t WindowColor() {
@@ -81,22 +82,14 @@ protected:
     // A data file with the default settings, the given capacities and template entry lines.
     static std::string DataFile(const std::string& textNum,
                                 const std::vector<std::string>& entries = {}) {
-        std::string file =
-            "left:624, top:688, right:1024, bottom:768\n"
-            "iconNotif:1\n"
-            "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-            "ctrl:1, shift:0, alt:0, win:0\n"
-            "hotKey:A26, A28, A25, A27, B4D, B46\n"
-            "List:200, 100\n"
-            "textNum:" +
-            textNum + "\n";
+        std::string file = DefaultDataFile(textNum);
         for (const auto& entry : entries) {
             file += entry + "\n";
         }
         return file;
     }
 
-    sim::SimDesktop sim;
+    SimSession sim;
     WindowHandle other = kNoWindow;
 };
 

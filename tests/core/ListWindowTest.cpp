@@ -140,7 +140,7 @@ TEST_F(ListWindowTest, BelowWhenThereIsMoreRoomBelowOrTheSame) {
         {{100, 345, 500, 425}, {100, 245, 500, 345}},  // one more above
     };
     for (const auto& c : cases) {
-        sim::SimDesktop desk;
+        SimSession desk;
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
         dlg.windowRect = c.main;
@@ -166,7 +166,7 @@ TEST_F(ListWindowTest, TopIndexCentresTheSelection) {
 
 TEST_F(ListWindowTest, ZeroHeightList) {
     CKestrioDlg& dlg = StartWithCaptures(5);
-    dlg.listHeight = 0;
+    dlg.settings.listHeight = 0;
     HistoryPrior();
     EXPECT_EQ(List().placement.normalPosition.Height(), 0);
     EXPECT_EQ(Box().rect.Height(), 0) << "no negative list box";

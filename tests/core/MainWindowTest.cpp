@@ -28,7 +28,7 @@ TEST_F(MainWindowTest, ResizeLaysOutTheEditInsideTheMargin) {
 TEST_F(MainWindowTest, ResizeBeforeStartUpMovesNothing) {
     CKestrioDlg& dlg = Start();
     const Rect before = EditRect();
-    dlg.chainState = 0;
+    dlg.chainState = ChainState::NotStarted;
     sim.ResizeMainWindow(300, 100);
     EXPECT_EQ(EditRect(), before);
 }
@@ -41,7 +41,7 @@ TEST_F(MainWindowTest, ResizeBelowTheMarginsLeavesTheEditNoRoom) {
 
 TEST_F(MainWindowTest, DraggingByTheMarginMovesTheWindow) {
     CKestrioDlg& dlg = StartJoined();
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     const Rect start = dlg.windowRect;
     const Point grab{start.left + 1, start.top + 1};
     sim.MoveCursor(grab);
@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, DraggingByTheMarginMovesTheWindow) {
 TEST_F(MainWindowTest, TransparentWindowCannotBeDragged) {
     CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
-    ASSERT_EQ(dlg.focusMode, 0);
+    ASSERT_EQ(dlg.focusMode, FocusMode::None);
     EXPECT_FALSE(sim.LeftButtonDown());
     EXPECT_FALSE(dlg.dragging);
 }
@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, PageKeysStepThroughTheHistoryAndEscapeIsSwallowed) {
         sim.Tick();
     }
     sim.Activate(sim.MainWindow());
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     ASSERT_EQ(WindowText(), u"three");
 
     EXPECT_TRUE(sim.PressKey(Vk::Prior));

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/MenuLabels.h"
+#include "tray/MenuLabels.h"
 
 namespace kestrio {
 namespace {

@@ -43,14 +43,14 @@ TEST_F(SessionTest, CopyBrowsePickEditSetUpExitAndRestart) {
     // Browse back with the chord held: the older entry goes onto the clipboard.
     sim.KeyDown(Vk::Control);
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 1);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Active);
     ASSERT_TRUE(sim.PressHotKey(Mod::Control, Vk::Up));
     EXPECT_EQ(WindowText(), u"first copy");
     EXPECT_EQ(sim.ClipboardText(), u"first copy");
     EXPECT_EQ(ToUtf8(sim.Balloon()), "01 [14:05]");
     sim.KeyUp(Vk::Control);
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
     EXPECT_EQ(sim.Balloon(), u"");
     EXPECT_EQ(dlg.histSerial, 2);  // the write-back came round and was not filed again
 
@@ -61,7 +61,7 @@ TEST_F(SessionTest, CopyBrowsePickEditSetUpExitAndRestart) {
     EXPECT_EQ(dlg.curIndex[1], 2);
     sim.Activate(sim.MainWindow());
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
     sim.TypeText(u"Kind regards,\r\nKim");
 
     // Settings from the window's menu: the right click stores the template first.
@@ -74,8 +74,8 @@ TEST_F(SessionTest, CopyBrowsePickEditSetUpExitAndRestart) {
     Choose(sim, Res::CmdSettings);
     ASSERT_TRUE(sim.RightClickEditControl());
     EXPECT_EQ(dlg.texts[1][2], u"Kind regards,\r\nKim");
-    EXPECT_EQ(dlg.alphaDefault, 150);
-    EXPECT_EQ(dlg.shift, 1);
+    EXPECT_EQ(dlg.settings.alphaDefault, 150);
+    EXPECT_EQ(dlg.settings.shift, 1);
     EXPECT_EQ(dlg.textNum, (std::array<int32_t, 4>{32, 8, 32, 32}));
     EXPECT_EQ(sim.HotKeysOf(sim.MainWindow()).size(), 6u);
 
@@ -93,12 +93,12 @@ TEST_F(SessionTest, CopyBrowsePickEditSetUpExitAndRestart) {
     }
 
     // A restart on the same working directory reads it all back; the history starts afresh.
-    sim::SimDesktop again;
+    SimSession again;
     again.files = sim.files;
     CKestrioDlg& restarted = again.Start();
     EXPECT_EQ(restarted.windowRect, rect);
-    EXPECT_EQ(restarted.alphaDefault, 150);
-    EXPECT_EQ(restarted.shift, 1);
+    EXPECT_EQ(restarted.settings.alphaDefault, 150);
+    EXPECT_EQ(restarted.settings.shift, 1);
     EXPECT_EQ(restarted.textNum, (std::array<int32_t, 4>{32, 8, 32, 32}));
     EXPECT_EQ(restarted.texts[1][2], u"Kind regards,\r\nKim");
     EXPECT_EQ(restarted.histSerial, 0);

@@ -115,16 +115,16 @@ TEST(SettingsTemplateTest, DialogHasItsFortyTwoControlsInTabOrder) {
 
 TEST_F(SettingsDialogTest, OpensShowingEverySettingWithNoHotKeyRegistered) {
     CKestrioDlg& dlg = StartJoined();
-    dlg.alphaActive = 201;
-    dlg.alphaDefault = 101;
-    dlg.alphaMouse = 31;
-    dlg.listAlpha = 202;
-    dlg.listHeight = -7;
-    dlg.shift = 1;
-    dlg.iconNotif = 0;
+    dlg.settings.alphaActive = 201;
+    dlg.settings.alphaDefault = 101;
+    dlg.settings.alphaMouse = 31;
+    dlg.settings.listAlpha = 202;
+    dlg.settings.listHeight = -7;
+    dlg.settings.shift = 1;
+    dlg.settings.iconNotif = 0;
     dlg.textNum = {32, 32, 32, 32};
     dlg.UnregisterHotKeys();
-    dlg.hotKey[5] = 0x10B46;  // only the low 16 bits fit the control
+    dlg.settings.hotKey[5] = 0x10B46;  // only the low 16 bits fit the control
     dlg.RegisterHotKeys();
     RunSettings([&](sim::SimDesktop& desktop, WindowHandle dialog) {
         auto control = [&](int id) { return desktop.DialogControl(dialog, id); };
@@ -168,11 +168,11 @@ TEST_F(SettingsDialogTest, CancelChangesNothingAndRegistersTheSameKeysAgain) {
         desktop.SetEditByUser(dialog, Res::TextNumFirst, u"8");
         desktop.PressButton(dialog, Id::Cancel);
     });
-    EXPECT_EQ(dlg.alphaActive, 200);
-    EXPECT_EQ(dlg.shift, 0);
-    EXPECT_EQ(dlg.iconNotif, 1);
-    EXPECT_EQ(dlg.hotKey, kDefaultHotKeys);
-    EXPECT_EQ(dlg.listHeight, 100);
+    EXPECT_EQ(dlg.settings.alphaActive, 200);
+    EXPECT_EQ(dlg.settings.shift, 0);
+    EXPECT_EQ(dlg.settings.iconNotif, 1);
+    EXPECT_EQ(dlg.settings.hotKey, kDefaultHotKeys);
+    EXPECT_EQ(dlg.settings.listHeight, 100);
     EXPECT_EQ(dlg.textNum, (std::array<int32_t, 4>{32, 32, 32, 32}));
     EXPECT_EQ(RegisteredIds(), before);
     EXPECT_FALSE(sim.files.contains(kFileName));
@@ -187,7 +187,7 @@ TEST_F(SettingsDialogTest, TheCloseBoxActsLikeCancel) {
         desktop.ClickCheckBox(dialog, Res::IconNotif);
         desktop.SendMessage(dialog, Msg::Close, 0, 0);
     });
-    EXPECT_EQ(dlg.iconNotif, 1);
+    EXPECT_EQ(dlg.settings.iconNotif, 1);
     EXPECT_EQ(sim.TracesContaining("Setting Cancel\n").size(), 1u);
     EXPECT_EQ(RegisteredIds().size(), 6u);
 }
@@ -195,14 +195,7 @@ TEST_F(SettingsDialogTest, TheCloseBoxActsLikeCancel) {
 TEST_F(SettingsDialogTest, OkWithoutChangesRewritesTheFileAndRegistersAgain) {
     StartJoined();
     RunSettings(PressOk);
-    EXPECT_EQ(sim.files[kFileName],
-              "left:624, top:688, right:1024, bottom:768\n"
-              "iconNotif:1\n"
-              "alphaDefault:100, alphaMouse:30 alphaActive:200\n"
-              "ctrl:1, shift:0, alt:0, win:0\n"
-              "hotKey:A26, A28, A25, A27, B4D, B46\n"
-              "List:200, 100\n"
-              "textNum:32, 32, 32, 32\n");
+    EXPECT_EQ(sim.files[kFileName], DefaultDataFile());
     EXPECT_EQ(RegisteredIds(), (std::vector<int>{0xA26, 0xA28, 0xA25, 0xA27, 0xB4D, 0xB46}));
     EXPECT_EQ(sim.TracesContaining("Setting OK\n").size(), 1u);
     EXPECT_EQ(sim.TracesContaining("HotKey after: a26 a28 a25 a27 b4d b46\n").size(), 1u);
@@ -230,15 +223,16 @@ TEST_F(SettingsDialogTest, OkTakesEveryControlBackAndSavesIt) {
         desktop.SetEditByUser(dialog, Res::TextNumFirst + 3, u"99999999999");
         desktop.PressButton(dialog, Id::Ok);
     });
-    EXPECT_EQ(dlg.alphaActive, 255);
-    EXPECT_EQ(dlg.alphaDefault, 0);
-    EXPECT_EQ(dlg.alphaMouse, 255);
-    EXPECT_EQ(dlg.listAlpha, 12);
-    EXPECT_EQ((std::array<int32_t, 4>{dlg.ctrl, dlg.shift, dlg.alt, dlg.win}),
+    EXPECT_EQ(dlg.settings.alphaActive, 255);
+    EXPECT_EQ(dlg.settings.alphaDefault, 0);
+    EXPECT_EQ(dlg.settings.alphaMouse, 255);
+    EXPECT_EQ(dlg.settings.listAlpha, 12);
+    EXPECT_EQ((std::array<int32_t, 4>{dlg.settings.ctrl, dlg.settings.shift, dlg.settings.alt,
+                                      dlg.settings.win}),
               (std::array<int32_t, 4>{0, 0, 1, 0}));
-    EXPECT_EQ(dlg.iconNotif, 0);
-    EXPECT_EQ(dlg.hotKey, (std::array<int32_t, 6>{0x474, 0, 0xA25, 0xA27, 0xB4D, 0x75}));
-    EXPECT_EQ(dlg.listHeight, -20);
+    EXPECT_EQ(dlg.settings.iconNotif, 0);
+    EXPECT_EQ(dlg.settings.hotKey, (std::array<int32_t, 6>{0x474, 0, 0xA25, 0xA27, 0xB4D, 0x75}));
+    EXPECT_EQ(dlg.settings.listHeight, -20);
     EXPECT_EQ(dlg.textNum, (std::array<int32_t, 4>{1, 12, 1, 256}));
     EXPECT_EQ(dlg.texts[1].size(), 12u);
 
@@ -267,10 +261,10 @@ TEST_F(SettingsDialogTest, TheChordGuardKeepsOneBoxTicked) {
     CKestrioDlg& dlg = StartJoined();
     for (int only = 0; only < 4; ++only) {
         SCOPED_TRACE(only);
-        dlg.ctrl = only == 0;
-        dlg.shift = only == 1;
-        dlg.alt = only == 2;
-        dlg.win = only == 3;
+        dlg.settings.ctrl = only == 0;
+        dlg.settings.shift = only == 1;
+        dlg.settings.alt = only == 2;
+        dlg.settings.win = only == 3;
         RunSettings([&](sim::SimDesktop& desktop, WindowHandle dialog) {
             desktop.ClickCheckBox(dialog, Res::ChordCtrl + only);
             std::vector<int> expected(4, 0);
@@ -278,7 +272,8 @@ TEST_F(SettingsDialogTest, TheChordGuardKeepsOneBoxTicked) {
             EXPECT_EQ(ChordChecks(dialog), expected);
             desktop.PressButton(dialog, Id::Ok);
         });
-        const std::array<int32_t, 4> chord = {dlg.ctrl, dlg.shift, dlg.alt, dlg.win};
+        const std::array<int32_t, 4> chord = {dlg.settings.ctrl, dlg.settings.shift,
+                                              dlg.settings.alt, dlg.settings.win};
         EXPECT_EQ(chord[static_cast<size_t>((only + 1) % 4)], 1);
         EXPECT_EQ(chord[0] + chord[1] + chord[2] + chord[3], 1);
     }
@@ -286,8 +281,8 @@ TEST_F(SettingsDialogTest, TheChordGuardKeepsOneBoxTicked) {
 
 TEST_F(SettingsDialogTest, TheChordGuardLeavesOtherTickedBoxesAndTheBalloonBoxAlone) {
     CKestrioDlg& dlg = StartJoined();
-    dlg.ctrl = 1;
-    dlg.win = 1;
+    dlg.settings.ctrl = 1;
+    dlg.settings.win = 1;
     RunSettings([&](sim::SimDesktop& desktop, WindowHandle dialog) {
         desktop.ClickCheckBox(dialog, Res::ChordWin);
         EXPECT_EQ(ChordChecks(dialog), (std::vector<int>{1, 0, 0, 0}));
@@ -303,12 +298,13 @@ TEST_F(SettingsDialogTest, TheChordGuardLeavesOtherTickedBoxesAndTheBalloonBoxAl
 
 TEST_F(SettingsDialogTest, AllChordValuesZeroOpenUntickedAndStayZeroOnOk) {
     CKestrioDlg& dlg = StartJoined();
-    dlg.ctrl = 0;
+    dlg.settings.ctrl = 0;
     RunSettings([&](sim::SimDesktop& desktop, WindowHandle dialog) {
         EXPECT_EQ(ChordChecks(dialog), (std::vector<int>{0, 0, 0, 0}));
         desktop.PressButton(dialog, Id::Ok);
     });
-    EXPECT_EQ((std::array<int32_t, 4>{dlg.ctrl, dlg.shift, dlg.alt, dlg.win}),
+    EXPECT_EQ((std::array<int32_t, 4>{dlg.settings.ctrl, dlg.settings.shift, dlg.settings.alt,
+                                      dlg.settings.win}),
               (std::array<int32_t, 4>{0, 0, 0, 0}));
 }
 
@@ -320,12 +316,12 @@ TEST_F(SettingsDialogTest, TheBalloonSwitchIsWrittenThroughEvenWhenTheSaveFails)
     int32_t whileClosing = -1;
     RunSettings([&](sim::SimDesktop& desktop, WindowHandle dialog) {
         desktop.ClickCheckBox(dialog, Res::IconNotif);
-        EXPECT_EQ(dlg.iconNotif, 1);  // not before OK
+        EXPECT_EQ(dlg.settings.iconNotif, 1);  // not before OK
         desktop.PressButton(dialog, Id::Ok);
-        whileClosing = dlg.iconNotif;
+        whileClosing = dlg.settings.iconNotif;
     });
     EXPECT_EQ(whileClosing, 0);
-    EXPECT_EQ(dlg.iconNotif, 0);
+    EXPECT_EQ(dlg.settings.iconNotif, 0);
     ASSERT_EQ(sim.messageBoxes.size(), 1u);
     EXPECT_EQ(sim.messageBoxes[0].text, u"Can not open file <Kestrio.dat>");
     EXPECT_FALSE(sim.files.contains(kFileName));

@@ -62,19 +62,19 @@ TEST_P(TickTest, JoinTickReadsTheClipboardBeforeJoiningAndTracksFocus) {
     ASSERT_LT(join, sim.calls.size());
     EXPECT_LT(open, join);
     EXPECT_EQ(WindowText(), u"copied before start");
-    EXPECT_EQ(dlg.chainState, 2);
+    EXPECT_EQ(dlg.chainState, ChainState::Joined);
     EXPECT_EQ(sim.ChainHead(), sim.MainWindow());
     // Focus tracking ran in the same tick: the focus is off the edit control.
     EXPECT_EQ(sim.TracesContaining("LostFocus").size(), 1u);
-    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
 }
 
 TEST_P(TickTest, NoFocusTrackingBeforeTheJoin) {
     CKestrioDlg& dlg = Start();
-    dlg.chainState = 0;  // as if start-up had not asked for a join
+    dlg.chainState = ChainState::NotStarted;  // as if start-up had not asked for a join
     sim.SetFocusTo(sim.MainWindow());
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
     EXPECT_TRUE(sim.TracesContaining("LostFocus").empty());
 }
 
@@ -85,10 +85,10 @@ TEST_P(TickTest, FocusTrackingEntersFocusModeOnlyWithTheEditFocused) {
     sim.Activate(sim.MainWindow());
     sim.SetFocusTo(sim.MainWindow());
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 0) << "the keyboard focus is not in the edit control";
+    EXPECT_EQ(dlg.focusMode, FocusMode::None) << "the keyboard focus is not in the edit control";
     sim.SetFocusTo(sim.EditControl());
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
 }
 
 TEST_P(TickTest, AnnouncedChangeIsReadOnTheNextTick) {
@@ -123,7 +123,7 @@ TEST_P(TickTest, CursorDistanceDrivesTheOpacityInModeNone) {
     CKestrioDlg& dlg = StartJoined();
     CursorFarAway();
     WorkElsewhere();
-    ASSERT_EQ(dlg.focusMode, 0);
+    ASSERT_EQ(dlg.focusMode, FocusMode::None);
     EXPECT_EQ(sim.Window(sim.MainWindow()).alpha, 100);
     // 30 pixels left and 20 above the window: distance 50.
     sim.MoveCursor({dlg.windowRect.left - 30, dlg.windowRect.top - 20});
@@ -143,16 +143,16 @@ TEST_P(TickTest, ChordIsAnExactSetOfModifiers) {
     sim.KeyDown(Vk::Control);
     sim.KeyDown(Vk::Shift);
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 0) << "Ctrl+Shift is not the chord Ctrl";
+    EXPECT_EQ(dlg.focusMode, FocusMode::None) << "Ctrl+Shift is not the chord Ctrl";
     sim.KeyUp(Vk::Shift);
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 1);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Active);
     EXPECT_EQ(sim.Window(sim.MainWindow()).alpha, 200);
     EXPECT_TRUE(sim.Window(sim.MainWindow()).topmost);
     EXPECT_FALSE(sim.Window(sim.MainWindow()).exStyle & ExStyle::Transparent);
     sim.KeyDown(Vk::RWin);
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 0) << "a right Windows key breaks the chord too";
+    EXPECT_EQ(dlg.focusMode, FocusMode::None) << "a right Windows key breaks the chord too";
 }
 
 TEST_P(TickTest, ChordOfOtherModifiers) {
@@ -170,21 +170,21 @@ TEST_P(TickTest, ChordOfOtherModifiers) {
         {2, 0, 0, 0, {Vk::Control}, false},
     };
     for (const auto& c : cases) {
-        sim::SimDesktop desk;
+        SimSession desk;
         desk.holdIdleTicks = GetParam();
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
-        dlg.ctrl = c.ctrl;
-        dlg.shift = c.shift;
-        dlg.alt = c.alt;
-        dlg.win = c.win;
+        dlg.settings.ctrl = c.ctrl;
+        dlg.settings.shift = c.shift;
+        dlg.settings.alt = c.alt;
+        dlg.settings.win = c.win;
         desk.Activate(desk.CreateForeignWindow("editor"));
         for (const uint32_t vk : c.held) {
             desk.KeyDown(vk);
         }
         desk.Tick();
         desk.Tick();
-        EXPECT_EQ(dlg.focusMode, c.matches ? 1 : 0)
+        EXPECT_EQ(dlg.focusMode, c.matches ? FocusMode::Active : FocusMode::None)
             << c.ctrl << c.shift << c.alt << c.win << " with " << c.held.size() << " keys";
     }
 }
@@ -213,7 +213,7 @@ TEST_P(TickTest, LatchGivesOneBalloonAndOneRecheckPerPress) {
     sim.Tick();
     EXPECT_FALSE(dlg.activeShown);
     EXPECT_TRUE(sim.Balloon().empty());
-    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
 
     sim.KeyDown(Vk::Control);
     sim.Tick();
@@ -222,16 +222,16 @@ TEST_P(TickTest, LatchGivesOneBalloonAndOneRecheckPerPress) {
 
 TEST_P(TickTest, ChordInFocusModeKeepsTheModeButShowsAndClears) {
     CKestrioDlg& dlg = StartJoined();
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     const size_t reads = ClipboardReads();
     sim.KeyDown(Vk::Control);
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
     EXPECT_FALSE(sim.Balloon().empty());
     EXPECT_EQ(ClipboardReads(), reads + 1);
     sim.KeyUp(Vk::Control);
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
     EXPECT_TRUE(sim.Balloon().empty());
 }
 
@@ -241,7 +241,7 @@ TEST_P(TickTest, BalloonCountdownInTicks) {
         int ticks;
     } cases[] = {{1500, 15}, {5000, 50}, {150, 2}, {100, 1}};
     for (const auto& c : cases) {
-        sim::SimDesktop desk;
+        SimSession desk;
         desk.holdIdleTicks = GetParam();
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
@@ -376,9 +376,9 @@ TEST_F(TickHoldTest, InputWakesTheHeldTimerWithinOnePeriod) {
     sim.Advance(30);
     sim.KeyDown(Vk::Control);
     sim.Advance(69);
-    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
     sim.Advance(1);
-    EXPECT_EQ(dlg.focusMode, 1);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Active);
     EXPECT_FALSE(sim.Balloon().empty());
     // Held with the chord down, after the balloon's 5000 ms ran out.
     sim.Advance(8000);
@@ -388,7 +388,7 @@ TEST_F(TickHoldTest, InputWakesTheHeldTimerWithinOnePeriod) {
     EXPECT_GT(sim.HeldTicksSkipped(), whileDown);
     sim.KeyUp(Vk::Control);
     sim.Advance(100);
-    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
     EXPECT_FALSE(dlg.activeShown);
 }
 
@@ -396,13 +396,13 @@ TEST_F(TickHoldTest, InputWakesTheHeldTimerWithinOnePeriod) {
 // user sees the same window, the same balloon and the same traces.
 TEST_F(TickHoldTest, SameTimelineAsPlainTicking) {
     struct Run {
-        sim::SimDesktop desk;
+        SimSession desk;
         std::vector<std::string> seen;
     };
     Run runs[2];
     runs[1].desk.holdIdleTicks = true;
     for (Run& run : runs) {
-        sim::SimDesktop& desk = run.desk;
+        SimSession& desk = run.desk;
         CKestrioDlg& dlg = desk.Start();
         dlg.windowRect = {-700, 600, -300, 680};
         desk.SetWindowPlacement(desk.MainWindow(), dlg.windowPlacement);
@@ -443,10 +443,11 @@ TEST_F(TickHoldTest, SameTimelineAsPlainTicking) {
             const Rect& r = window.placement.normalPosition;
             run.seen.push_back(std::to_string(desk.ElapsedMs()) + " alpha " +
                                std::to_string(window.alpha.value_or(0)) + " mode " +
-                               std::to_string(dlg.focusMode) + " at " + std::to_string(r.left) +
-                               "," + std::to_string(r.top) + " balloon " + ToUtf8(desk.Balloon()) +
-                               " text " + ToUtf8(desk.GetWindowText(desk.EditControl()).ToU16()) +
-                               " traces " + std::to_string(desk.traces.size()));
+                               std::to_string(static_cast<int>(dlg.focusMode)) + " at " +
+                               std::to_string(r.left) + "," + std::to_string(r.top) + " balloon " +
+                               ToUtf8(desk.Balloon()) + " text " +
+                               ToUtf8(desk.GetWindowText(desk.EditControl()).ToU16()) + " traces " +
+                               std::to_string(desk.traces.size()));
         }
     }
     ASSERT_EQ(runs[0].seen.size(), runs[1].seen.size());

@@ -123,7 +123,7 @@ TEST_F(TrayTest, CapturedTextsAreNamedBySerialAndTime) {
 TEST_F(TrayTest, SwitchedOffBalloonsShowNothingButCanStillBeHidden) {
     CKestrioDlg& dlg = StartJoined();
     dlg.ShowBalloon(5000, u"before");
-    dlg.iconNotif = 0;
+    dlg.settings.iconNotif = 0;
     const size_t before = sim.trayOperations.size();
     const uint32_t countdown = dlg.balloonCountdown;
 
@@ -142,7 +142,7 @@ TEST_F(TrayTest, SwitchedOffBalloonsShowNothingButCanStillBeHidden) {
 
 TEST_F(TrayTest, NoBalloonBeforeTheChainIsJoined) {
     CKestrioDlg& dlg = Start();
-    ASSERT_EQ(dlg.chainState, 1);
+    ASSERT_EQ(dlg.chainState, ChainState::JoinDue);
     const size_t before = sim.trayOperations.size();
     dlg.ShowBalloon(5000, u"too early");
     EXPECT_EQ(sim.Balloon(), u"");
@@ -153,7 +153,7 @@ TEST_F(TrayTest, NoBalloonBeforeTheChainIsJoined) {
     sim.CopyText(u"on the clipboard before the first tick");
     sim.Tick();
     EXPECT_EQ(WindowText(), u"on the clipboard before the first tick");
-    EXPECT_EQ(dlg.chainState, 2);
+    EXPECT_EQ(dlg.chainState, ChainState::Joined);
     EXPECT_EQ(sim.Balloon(), u"");
     EXPECT_EQ(dlg.balloonCountdown, 0u);
 }

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(ViewStateTest, StartsInFocusModeOpaqueAndTopmost) {
     CKestrioDlg& dlg = StartJoined();
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
     EXPECT_FALSE(Main().exStyle & ExStyle::Transparent);
     EXPECT_TRUE(Main().topmost);
     EXPECT_FALSE(sim.TracesContaining("SetViewState():focus").empty());
@@ -39,7 +39,7 @@ TEST_F(ViewStateTest, ModeNoneIsLayeredTransparentAndFollowsTheDistance) {
     ASSERT_EQ(dlg.mouseDistance, 100);
     const size_t before = sim.calls.size();
     WorkElsewhere();
-    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
     EXPECT_TRUE(Main().exStyle & ExStyle::Layered);
     EXPECT_TRUE(Main().exStyle & ExStyle::Transparent);
     // Entering the mode applies 0 at once, then the distance opacity.
@@ -50,8 +50,8 @@ TEST_F(ViewStateTest, ModeNoneIsLayeredTransparentAndFollowsTheDistance) {
 
 TEST_F(ViewStateTest, EnteringModeNoneWithDistanceOpacityZeroAppliesOnlyZero) {
     CKestrioDlg& dlg = StartJoined();
-    dlg.alphaMouse = 0;
-    dlg.alphaDefault = 0;
+    dlg.settings.alphaMouse = 0;
+    dlg.settings.alphaDefault = 0;
     const size_t before = sim.calls.size();
     WorkElsewhere();
     EXPECT_EQ(CountCalls("SetLayeredWindowAttributes", before), 1u);
@@ -97,14 +97,14 @@ TEST_F(ViewStateTest, ActiveModeOpacityWrapsAndStaysTransparentWhenNearlyInvisib
         bool transparent;
     } cases[] = {{200, 200, false}, {300, 44, false}, {2, 2, false}, {1, 1, true}, {0, 0, true}};
     for (const auto& c : cases) {
-        sim::SimDesktop desk;
+        SimSession desk;
         CKestrioDlg& dlg = desk.Start();
         desk.Tick();
-        dlg.alphaActive = c.alphaActive;
+        dlg.settings.alphaActive = c.alphaActive;
         desk.Activate(desk.CreateForeignWindow("editor"));
         desk.KeyDown(Vk::Control);
         desk.Tick();
-        ASSERT_EQ(dlg.focusMode, 1);
+        ASSERT_EQ(dlg.focusMode, FocusMode::Active);
         const SimWindow& main = desk.Window(desk.MainWindow());
         EXPECT_EQ(main.alpha, c.alpha) << c.alphaActive;
         EXPECT_EQ((main.exStyle & ExStyle::Transparent) != 0, c.transparent) << c.alphaActive;
@@ -117,16 +117,16 @@ TEST_F(ViewStateTest, ReenteringActiveModeAppliesEverythingAgain) {
     WorkElsewhere();
     sim.KeyDown(Vk::Control);
     sim.Tick();
-    ASSERT_EQ(dlg.focusMode, 1);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Active);
     sim.KeyUp(Vk::Control);
     sim.Tick();
-    ASSERT_EQ(dlg.focusMode, 0);
+    ASSERT_EQ(dlg.focusMode, FocusMode::None);
     // Another window goes on top meanwhile.
     sim.Activate(sim.CreateForeignWindow("browser"));
     const size_t before = sim.calls.size();
     sim.KeyDown(Vk::Control);
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 1);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Active);
     EXPECT_EQ(CountCalls("ModifyStyleEx", before), 1u);
     EXPECT_GE(CountCalls("SetLayeredWindowAttributes", before), 1u);
     EXPECT_EQ(CountCalls("SetWindowPosTopmost", before), 1u);
@@ -154,7 +154,7 @@ TEST_F(ViewStateTest, LeavingWithAChosenOrTypedTextPutsItOnTheClipboardAndSaves)
     CKestrioDlg& dlg = StartWithText(u"first");
     ASSERT_EQ(dlg.curGroup, 0);
     sim.TypeText(u"first, edited");
-    ASSERT_EQ(dlg.displaySource, 1);
+    ASSERT_EQ(dlg.displaySource, DisplaySource::Chosen);
     sim.files.clear();
     WorkElsewhere();
     EXPECT_EQ(sim.ClipboardText(), u"first, edited");
@@ -165,12 +165,12 @@ TEST_F(ViewStateTest, LeavingWithAChosenOrTypedTextPutsItOnTheClipboardAndSaves)
 
 TEST_F(ViewStateTest, LeavingAfterAHeldBackCaptureShowsIt) {
     CKestrioDlg& dlg = StartWithText(u"first");
-    ASSERT_EQ(dlg.focusMode, 2);
+    ASSERT_EQ(dlg.focusMode, FocusMode::Focus);
     sim.CopyText(u"copied while typing");
     sim.Tick();
     // Filed, but the window keeps what the user is working on.
     EXPECT_EQ(WindowText(), u"first");
-    ASSERT_EQ(dlg.displaySource, 2);
+    ASSERT_EQ(dlg.displaySource, DisplaySource::HeldCapture);
     WorkElsewhere();
     EXPECT_EQ(WindowText(), u"copied while typing");
     EXPECT_EQ(sim.ClipboardText(), u"copied while typing");
@@ -178,7 +178,7 @@ TEST_F(ViewStateTest, LeavingAfterAHeldBackCaptureShowsIt) {
 
 TEST_F(ViewStateTest, LeavingWithClipboardTextWritesNothing) {
     CKestrioDlg& dlg = StartWithText(u"first");
-    ASSERT_EQ(dlg.displaySource, 0);
+    ASSERT_EQ(dlg.displaySource, DisplaySource::Clipboard);
     const WindowHandle owner = sim.ClipboardOwner();
     sim.files.clear();
     const size_t before = sim.calls.size();
@@ -196,23 +196,23 @@ TEST_F(ViewStateTest, LeavingWithoutAGroupNeitherCommitsNorSaves) {
     sim.files.clear();
     WorkElsewhere();
     EXPECT_FALSE(sim.files.count(kDataFileName));
-    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
 }
 
 TEST_F(ViewStateTest, GettingTheFocusCountsOnlyOnceJoined) {
     CKestrioDlg& dlg = Start();
     const WindowHandle editor = sim.CreateForeignWindow("editor");
     sim.Activate(editor);
-    ASSERT_EQ(dlg.focusMode, 0);
+    ASSERT_EQ(dlg.focusMode, FocusMode::None);
     sim.traces.clear();
     sim.Activate(sim.MainWindow());
     // Not joined yet: the activation changes nothing.
-    EXPECT_EQ(dlg.focusMode, 0);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
     EXPECT_TRUE(sim.TracesContaining("GetFocus").empty());
     EXPECT_EQ(sim.TracesContaining("OnActivate:1").size(), 1u);
     // The join tick's focus tracking finds the window active with the focus in the edit.
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
     EXPECT_EQ(sim.TracesContaining("GetFocus").size(), 1u);
     EXPECT_FALSE(Main().exStyle & ExStyle::Transparent);
 }
@@ -221,7 +221,7 @@ TEST_F(ViewStateTest, ClickActivationEntersFocusMode) {
     CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();
     sim.Activate(sim.MainWindow(), true);
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
     EXPECT_EQ(sim.TracesContaining("OnActivate:2").size(), 1u);
     EXPECT_EQ(Main().alpha, 255);
 }
@@ -233,13 +233,13 @@ TEST_F(ViewStateTest, ActivationWithANewCaptureWaitsForTheRejoin) {
     dlg.LeaveClipboardChain(false);
     sim.CopyText(u"second");
     sim.Activate(sim.MainWindow());
-    EXPECT_EQ(dlg.focusMode, 0);
-    EXPECT_EQ(dlg.chainState, 1);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
+    EXPECT_EQ(dlg.chainState, ChainState::JoinDue);
     EXPECT_EQ(WindowText(), u"second");
     // The next tick joins again and, still active, enters focus mode.
     sim.Tick();
-    EXPECT_EQ(dlg.chainState, 2);
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.chainState, ChainState::Joined);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
 }
 
 }  // namespace

@@ -23,13 +23,13 @@ TEST_F(ViewerChainTest, FirstTickReadsThenJoinsAtTheHead) {
     const WindowHandle former = sim.AddForeignViewer();
     sim.CopyText(u"waiting");
     CKestrioDlg& dlg = Start();
-    EXPECT_EQ(dlg.chainState, 1);
+    EXPECT_EQ(dlg.chainState, ChainState::JoinDue);
     EXPECT_FALSE(ProgramInChain());
 
     sim.Tick();
     EXPECT_EQ(WindowText(), u"waiting");
     EXPECT_EQ(sim.Balloon(), u"");
-    EXPECT_EQ(dlg.chainState, 2);
+    EXPECT_EQ(dlg.chainState, ChainState::Joined);
     EXPECT_EQ(dlg.nextClip, former);
     const std::vector<WindowHandle> expected = {sim.MainWindow(), former};
     EXPECT_EQ(sim.ChainOrder(), expected);
@@ -137,7 +137,7 @@ TEST_F(ViewerChainTest, WithoutNotificationsTheChainIsStillRepaired) {
     const WindowHandle last = sim.AddForeignViewer();
     const WindowHandle middle = sim.AddForeignViewer();
     CKestrioDlg& dlg = StartElsewhere();
-    dlg.iconNotif = 0;
+    dlg.settings.iconNotif = 0;
     sim.RemoveForeignViewer(middle);
     EXPECT_EQ(dlg.nextClip, last);
     EXPECT_EQ(sim.Balloon(), u"");
@@ -152,22 +152,22 @@ TEST_F(ViewerChainTest, RecheckFilingANewTextLeavesAndRejoins) {
     sim.Activate(sim.MainWindow());
 
     EXPECT_EQ(dlg.histSerial, 1);
-    EXPECT_EQ(dlg.chainState, 1);
+    EXPECT_EQ(dlg.chainState, ChainState::JoinDue);
     EXPECT_EQ(dlg.nextClip, kNoWindow);
     EXPECT_FALSE(ProgramInChain());
-    EXPECT_NE(dlg.focusMode, 2);
+    EXPECT_NE(dlg.focusMode, FocusMode::Focus);
 
     const size_t reads = Reads();
     sim.Tick();
     EXPECT_GE(Reads(), reads + 1);
-    EXPECT_EQ(dlg.chainState, 2);
+    EXPECT_EQ(dlg.chainState, ChainState::Joined);
     EXPECT_EQ(dlg.nextClip, next);
     EXPECT_EQ(sim.ChainHead(), sim.MainWindow());
     EXPECT_EQ(dlg.histSerial, 1);
     EXPECT_EQ(WindowText(), u"unread");
     // Still active with the focus on the edit control: the focus mode follows.
     sim.Tick();
-    EXPECT_EQ(dlg.focusMode, 2);
+    EXPECT_EQ(dlg.focusMode, FocusMode::Focus);
 }
 
 // Closing the program takes it out of the chain before the data file is written.

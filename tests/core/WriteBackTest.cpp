@@ -109,7 +109,7 @@ TEST_F(WriteBackTest, CaptureAfterTypingWinsOverTheTypedText) {
     FocusWindow();
     sim.TypeText(u"typed");
     Copy(u"captured");
-    EXPECT_EQ(dlg.displaySource, 2);
+    EXPECT_EQ(dlg.displaySource, DisplaySource::HeldCapture);
     WorkElsewhere();
     EXPECT_EQ(sim.ClipboardText(), u"captured");
     EXPECT_EQ(WindowText(), u"captured");

@@ -131,8 +131,14 @@ DATA
 type_into_main() {
     xdotool windowactivate --sync "$KESTRIO_MAIN" >/dev/null 2>&1
     check_soon "the window has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $KESTRIO_MAIN ]"
-    xdotool key ctrl+Right
-    sleep 0.3
+    # Opaque: the program has taken the activation (the focus mode); a step sent before that
+    # would race it.
+    check_soon "the window is in the focus mode" opacity_is 255
+    # The step's balloon names the red group's first template, and stays while the chord
+    # (Ctrl) is held: the keys typed next go there.
+    xdotool keydown ctrl key Right
+    check_soon "the red group's first template is current" balloon_names R00
+    xdotool keyup ctrl
     local before
     before=$(user_time)
     xdotool type --delay 30 "$1"

@@ -25,14 +25,13 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const DataFileSettings defaults;
+    const DataFileHeader defaults;
     const ParsedDataFile parsed = ParseDataFile(bytes, defaults);
 
     std::map<std::pair<int32_t, int32_t>, std::u16string> slots;
     for (const DataFileEntry& entry : parsed.entries) {
         Check(entry.group >= 0 && entry.group < 4 && entry.index >= 0);
-        Check(entry.index <
-              ClampCapacity(parsed.settings.textNum[static_cast<size_t>(entry.group)]));
+        Check(entry.index < ClampCapacity(parsed.header.textNum[static_cast<size_t>(entry.group)]));
         Check(entry.bytes.size() <= kEntryTextMaxBytes);
         slots[{entry.group, entry.index}] = DecodeText(FromUtf8(entry.bytes));
     }
@@ -44,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             entries.push_back({slot.first, slot.second, EncodeEntryText(text, utf8)});
         }
     }
-    const std::string written = FormatDataFile(parsed.settings, entries);
+    const std::string written = FormatDataFile(parsed.header, entries);
     const ParsedDataFile reread = ParseDataFile(written, defaults);
-    Check(reread.settings == parsed.settings);
+    Check(reread.header == parsed.header);
     Check(reread.textNumRead);
     Check(reread.entries.size() == entries.size());
     size_t i = 0;

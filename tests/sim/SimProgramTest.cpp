@@ -2,13 +2,13 @@
 // hands control to a test, how it ends, and where the mouse reaches it.
 #include <gtest/gtest.h>
 
-#include "SimDesktop.h"
+#include "core/SimSession.h"
 
 namespace kestrio::sim {
 namespace {
 
 TEST(SimProgramTest, StartsForegroundWithTheFocusInTheEditAndExitsCompletely) {
-    SimDesktop sim;
+    SimSession sim;
     sim.Start();
     const WindowHandle main = sim.MainWindow();
     ASSERT_TRUE(sim.Running());
@@ -34,14 +34,14 @@ TEST(SimProgramTest, StartsForegroundWithTheFocusInTheEditAndExitsCompletely) {
 }
 
 TEST(SimProgramTest, TheApplicationsModalRunHandsOverToTheMainLoop) {
-    SimDesktop sim;
+    SimSession sim;
     bool ran = false;
     sim.mainLoop = [&](SimDesktop& desk) {
         ran = true;
         ASSERT_TRUE(desk.Running());
         desk.Tick(3);
-        EXPECT_EQ(desk.Dlg().chainState, 2);
-        desk.Exit();
+        EXPECT_EQ(sim.Dlg().chainState, ChainState::Joined);
+        sim.Exit();
         EXPECT_FALSE(desk.Running());
     };
     CKestrioApp app(sim);
@@ -52,7 +52,7 @@ TEST(SimProgramTest, TheApplicationsModalRunHandsOverToTheMainLoop) {
 }
 
 TEST(SimProgramTest, MouseButtonsPassThroughAWindowTransparentToTheMouse) {
-    SimDesktop sim;
+    SimSession sim;
     sim.Start();
     const WindowHandle main = sim.MainWindow();
     sim.MutableWindow(main).exStyle |= ExStyle::Transparent;

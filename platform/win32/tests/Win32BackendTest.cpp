@@ -237,6 +237,30 @@ TEST_F(Win32BackendTest, DefaultHandlingIsTheSystemsAndItsResultComesBack) {
     EXPECT_EQ(edit.m_hWnd, kNoWindow);
 }
 
+// The main window is repainted in a new group colour: its background covers the edit control
+// (a dialog does not clip its children), which must then draw itself again, text and frame.
+TEST_F(Win32BackendTest, ControlsPaintAgainWhenTheirDialogIsRepainted) {
+    Probe probe(desk);
+    ASSERT_NE(desk.CreateDialogWindow(probe, kProbeTemplate, kNoWindow), kNoWindow);
+    ControlProbe edit(desk);
+    desk.SubclassDlgItem(edit, 1000, probe.m_hWnd);
+    ::ShowWindow(H(probe.m_hWnd), SW_SHOWNOACTIVATE);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        probe.received.clear();
+        edit.received.clear();
+        desk.InvalidateRect(probe.m_hWnd, true);
+        MSG msg;
+        for (int i = 0; i < 100 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            ::DispatchMessageW(&msg);
+        }
+        EXPECT_TRUE(probe.Received(WM_PAINT));
+        EXPECT_NE(std::find(edit.received.begin(), edit.received.end(), WM_PAINT),
+                  edit.received.end());
+    }
+    ::DestroyWindow(H(probe.m_hWnd));
+}
+
 TEST_F(Win32BackendTest, ModalRunsPreTranslateKeysAndEndWithTheirResult) {
     struct Case {
         bool consume;

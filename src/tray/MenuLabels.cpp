@@ -1,4 +1,4 @@
-#include "shell/MenuLabels.h"
+#include "tray/MenuLabels.h"
 
 #include "shell/Text.h"
 

@@ -1,9 +1,9 @@
 // The popup menu: every visible history entry, the template groups in submenus, "Settings"
 // and "Exit".
 #include "app/KestrioDlg.h"
-#include "shell/MenuLabels.h"
 #include "shell/Trace.h"
 #include "store/HistoryRing.h"
+#include "tray/MenuLabels.h"
 
 namespace kestrio {
 

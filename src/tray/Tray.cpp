@@ -1,8 +1,8 @@
 // The tray icon's callback and its balloon.
 #include "app/KestrioDlg.h"
-#include "shell/MenuLabels.h"
 #include "shell/Trace.h"
 #include "store/HistoryRing.h"
+#include "tray/MenuLabels.h"
 
 namespace kestrio {
 
@@ -10,7 +10,7 @@ void CKestrioDlg::ShowBalloon(uint32_t durationMs,
                               const std::optional<std::u16string>& balloonText) {
     // Before the viewer chain is joined (the first tick's read, a rejoin after a recheck)
     // requests are dropped, not postponed.
-    if (iconNotif == 0 || chainState != 2) {
+    if (settings.iconNotif == 0 || chainState != ChainState::Joined) {
         return;
     }
     trayData.uFlags = Nif::Info;

@@ -1,0 +1,211 @@
+#include "SessionHotKeys.h"
+
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "ChordWatch.h"
+#include "HotKeySocket.h"
+#include "KeyTable.h"
+#include "SwayIpc.h"
+#include "app/KestrioDlg.h"
+
+namespace kestrio::wayland {
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A keystroke as a set of sway's canonical names, for comparing two spellings.
+std::set<std::string> Canonical(const std::string& keystroke) {
+    static const std::map<std::string, std::string> aliases = {
+        {"control", "ctrl"}, {"alt", "mod1"}, {"super", "mod4"}, {"logo", "mod4"}};
+    std::set<std::string> parts;
+    std::stringstream split(keystroke);
+    for (std::string part; std::getline(split, part, '+');) {
+        part = Lower(part);
+        if (auto alias = aliases.find(part); alias != aliases.end()) {
+            part = alias->second;
+        }
+        parts.insert(part);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string SwayKeystroke(uint32_t modifiers, uint32_t vk) {
+    const std::optional<x11::KeySym> keysym = x11::KeySymOfVk(vk);
+    if (!keysym) {
+        return {};
+    }
+    char name[64] = {};
+    if (xkb_keysym_get_name(*keysym, name, sizeof name) <= 0) {
+        return {};
+    }
+    std::string keystroke;
+    if (modifiers & Mod::Control) {
+        keystroke += "Ctrl+";
+    }
+    if (modifiers & Mod::Shift) {
+        keystroke += "Shift+";
+    }
+    if (modifiers & Mod::Alt) {
+        keystroke += "Mod1+";
+    }
+    if (modifiers & Mod::Win) {
+        keystroke += "Mod4+";
+    }
+    return keystroke + name;
+}
+
+bool SwayConfigBinds(const std::string& config, const std::string& keystroke) {
+    const std::set<std::string> wanted = Canonical(keystroke);
+    std::map<std::string, std::string> variables;
+    std::istringstream lines(config);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb == "set") {
+            std::string name, value;
+            words >> name >> value;
+            variables[name] = value;
+            continue;
+        }
+        if (verb != "bindsym") {
+            continue;
+        }
+        std::string key;
+        while (words >> key && key.rfind("--", 0) == 0) {
+        }
+        // Variables stand for their values ($mod+Up).
+        for (const auto& [name, value] : variables) {
+            for (size_t at; (at = key.find(name)) != std::string::npos;) {
+                key.replace(at, name.size(), value);
+            }
+        }
+        if (Canonical(key) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SessionHotKeys::SessionHotKeys(x11::X11Desktop& desktop, const HotKeySocket& socket, SwayIpc* sway,
+                               ChordWatch* chord)
+    : desktop(desktop), socket(socket), sway(sway), chord(chord) {
+    if (sway) {
+        swayConfig = sway->Config().value_or("");
+    }
+}
+
+SessionHotKeys::~SessionHotKeys() {
+    // The bindings added at start go with the program.
+    for (const Registration& registration : registrations) {
+        if (sway) {
+            sway->Command("unbindsym " + registration.keystroke);
+        }
+    }
+}
+
+std::string SessionHotKeys::BindingCommand(int id) const {
+    return "nop kestrio-hotkey " + std::to_string(getpid()) + " " + std::to_string(id);
+}
+
+bool SessionHotKeys::Register(WindowHandle window, int id, uint32_t modifiers, uint32_t vk) {
+    if (!socket.Primary()) {
+        return false;  // another Kestrio of this session has the hot keys
+    }
+    const std::string keystroke = SwayKeystroke(modifiers, vk);
+    if (keystroke.empty()) {
+        return false;
+    }
+    for (const Registration& other : registrations) {
+        if ((other.window == window && other.id == id) ||
+            Canonical(other.keystroke) == Canonical(keystroke)) {
+            return false;
+        }
+    }
+    if (sway) {
+        // A keystroke the user bound in sway's configuration stays the user's.
+        if (SwayConfigBinds(swayConfig, keystroke)) {
+            return false;
+        }
+        const auto done = sway->Command("bindsym " + keystroke + " " + BindingCommand(id));
+        if (!done || done->empty() || !done->front()) {
+            return false;
+        }
+    } else if (!desktop.Keyboard().Register(window, id, modifiers, vk)) {
+        return false;
+    }
+    registrations.push_back({window, id, modifiers, vk, keystroke});
+    return true;
+}
+
+bool SessionHotKeys::Unregister(WindowHandle window, int id) {
+    auto it = std::find_if(registrations.begin(), registrations.end(),
+                           [&](const Registration& r) { return r.window == window && r.id == id; });
+    if (it == registrations.end()) {
+        return false;
+    }
+    if (sway) {
+        sway->Command("unbindsym " + it->keystroke);
+    } else {
+        desktop.Keyboard().Unregister(window, id);
+    }
+    registrations.erase(it);
+    return true;
+}
+
+void SessionHotKeys::OnSwayBinding(const std::string& command) {
+    for (const Registration& registration : registrations) {
+        if (command == BindingCommand(registration.id)) {
+            const Registration fired = registration;  // the hot key may re-register
+            Fire(fired);
+            return;
+        }
+    }
+}
+
+std::string SessionHotKeys::FireAction(int action) {
+    auto* dialog = dynamic_cast<CKestrioDlg*>(desktop.WndOf(desktop.MainWindow()));
+    if (!dialog || action < 0 || action >= kHotKeyCount) {
+        return "Kestrio is not ready";
+    }
+    const int32_t code = dialog->settings.hotKey[static_cast<size_t>(action)];
+    for (const Registration& registration : registrations) {
+        if (registration.id == code && code != 0) {
+            const Registration fired = registration;
+            Fire(fired);
+            return {};
+        }
+    }
+    return code == 0 ? "this hot key is off in Kestrio's settings"
+                     : "this hot key is not registered (see Kestrio's messages)";
+}
+
+void SessionHotKeys::Fire(const Registration& registration) {
+    // The keys are held right now. Where the X server does not see them (a native program
+    // has the focus), the chord's release is learned from the compositor.
+    if (chord) {
+        const bool xSeesKeys =
+            (desktop.GetAsyncKeyState(Vk::Control) | desktop.GetAsyncKeyState(Vk::Shift) |
+             desktop.GetAsyncKeyState(Vk::Menu)) < 0;
+        if (chord->Watching() || !xSeesKeys) {
+            chord->Begin(registration.modifiers);
+        }
+    }
+    desktop.DeliverHotKey(registration.window, registration.id, registration.modifiers,
+                          registration.vk);
+}
+
+}  // namespace kestrio::wayland

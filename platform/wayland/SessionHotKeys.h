@@ -1,0 +1,62 @@
+// The hot keys in a Wayland session. Key grabs on XWayland fire only while an X window has
+// the focus, so the keystrokes are registered with the compositor where it has a way
+// (sway: bindings added over its IPC at start and removed at exit), and on other desktops
+// grabbed on XWayland as before. Everywhere `kestrio --hotkey NAME` fires them too, for a
+// desktop's own key bindings. Only the session's first Kestrio (the one holding the
+// command socket) gets the keystrokes: a second one is refused each, as on X11.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "X11Desktop.h"
+
+namespace kestrio::wayland {
+
+class ChordWatch;
+class HotKeySocket;
+class SwayIpc;
+
+// sway's name of a keystroke ("Ctrl+Shift+m"); empty for a key it has no name for.
+std::string SwayKeystroke(uint32_t modifiers, uint32_t vk);
+// Whether sway's configuration binds the keystroke already (variables such as $mod read).
+bool SwayConfigBinds(const std::string& config, const std::string& keystroke);
+
+class SessionHotKeys final : public x11::HotKeyService {
+public:
+    // `sway` and `chord` may be null.
+    SessionHotKeys(x11::X11Desktop& desktop, const HotKeySocket& socket, SwayIpc* sway,
+                   ChordWatch* chord);
+    ~SessionHotKeys() override;
+    SessionHotKeys(const SessionHotKeys&) = delete;
+    SessionHotKeys& operator=(const SessionHotKeys&) = delete;
+
+    bool Register(WindowHandle window, int id, uint32_t modifiers, uint32_t vk) override;
+    bool Unregister(WindowHandle window, int id) override;
+
+    // A binding sway ran: fires the hot key it stands for, if it is one of ours.
+    void OnSwayBinding(const std::string& command);
+    // `kestrio --hotkey NAME`: fires the action's hot key; a refusal's text, or empty.
+    std::string FireAction(int action);
+
+private:
+    struct Registration {
+        WindowHandle window;
+        int id;
+        uint32_t modifiers;
+        uint32_t vk;
+        std::string keystroke;
+    };
+    void Fire(const Registration& registration);
+    std::string BindingCommand(int id) const;
+
+    x11::X11Desktop& desktop;
+    const HotKeySocket& socket;
+    SwayIpc* sway;
+    ChordWatch* chord;
+    std::string swayConfig;
+    std::vector<Registration> registrations;
+};
+
+}  // namespace kestrio::wayland

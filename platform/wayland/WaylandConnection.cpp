@@ -1,0 +1,149 @@
+#include "WaylandConnection.h"
+
+#include <QAbstractEventDispatcher>
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "LayerShellProtocol.h"
+#include "wlr-data-control-unstable-v1-client-protocol.h"
+
+namespace kestrio::wayland {
+
+std::unique_ptr<WaylandConnection> WaylandConnection::Connect() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        return nullptr;
+    }
+    std::unique_ptr<WaylandConnection> connection(new WaylandConnection());
+    connection->display = display;
+    connection->registry = wl_display_get_registry(display);
+    static const wl_registry_listener listener = {&WaylandConnection::Global,
+                                                  &WaylandConnection::GlobalRemove};
+    wl_registry_add_listener(connection->registry, &listener, connection.get());
+    // The globals, then what binding them brought (the seat's name and abilities).
+    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+        return nullptr;
+    }
+
+    connection->owner = std::make_unique<QObject>();
+    auto* notifier = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read,
+                                         connection->owner.get());
+    WaylandConnection* self = connection.get();
+    QObject::connect(notifier, &QSocketNotifier::activated, connection->owner.get(),
+                     [self] { self->Dispatch(); });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                         connection->owner.get(), [self] { self->Flush(); });
+    }
+    return connection;
+}
+
+WaylandConnection::~WaylandConnection() {
+    owner.reset();
+    if (dataControl) {
+        zwlr_data_control_manager_v1_destroy(dataControl);
+    }
+    if (layerShell) {
+        zwlr_layer_shell_v1_destroy(layerShell);
+    }
+    if (seat) {
+        wl_seat_destroy(seat);
+    }
+    if (shm) {
+        wl_shm_destroy(shm);
+    }
+    if (compositor) {
+        wl_compositor_destroy(compositor);
+    }
+    if (registry) {
+        wl_registry_destroy(registry);
+    }
+    if (display) {
+        wl_display_flush(display);
+        wl_display_disconnect(display);
+    }
+}
+
+void WaylandConnection::Global(void* data, wl_registry* registry, uint32_t name,
+                               const char* interface, uint32_t version) {
+    auto* self = static_cast<WaylandConnection*>(data);
+    const std::string_view which = interface;
+    self->interfaces.emplace(which);
+    auto bind = [&](const wl_interface* type, uint32_t most) {
+        return wl_registry_bind(registry, name, type, std::min(version, most));
+    };
+    if (which == wl_seat_interface.name && !self->seat) {
+        // The first seat: a desktop session has one.
+        self->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
+    } else if (which == wl_compositor_interface.name && !self->compositor) {
+        self->compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    } else if (which == wl_shm_interface.name && !self->shm) {
+        self->shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+    } else if (which == zwlr_data_control_manager_v1_interface.name && !self->dataControl) {
+        self->dataControl = static_cast<zwlr_data_control_manager_v1*>(
+            bind(&zwlr_data_control_manager_v1_interface, 2));
+    } else if (which == zwlr_layer_shell_v1_interface.name && !self->layerShell) {
+        self->layerShellVersion = std::min<uint32_t>(version, 4);
+        self->layerShell =
+            static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
+    }
+}
+
+void WaylandConnection::GlobalRemove(void*, wl_registry*, uint32_t) {
+    // The globals the program uses (seat, clipboard, shell) stay for the session's life.
+}
+
+bool WaylandConnection::Has(const std::string& interface) const {
+    return interfaces.count(interface) > 0;
+}
+
+void WaylandConnection::Dispatch() {
+    if (lost) {
+        return;
+    }
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            Lost();
+            return;
+        }
+    }
+    // The socket is readable (the notifier woke us); the read itself never waits.
+    if (wl_display_read_events(display) < 0 && errno != EAGAIN) {
+        Lost();
+        return;
+    }
+    if (wl_display_dispatch_pending(display) < 0) {
+        Lost();
+        return;
+    }
+    Flush();
+}
+
+void WaylandConnection::Flush() {
+    if (lost) {
+        return;
+    }
+    // EAGAIN: the socket's buffer is full; what is left goes with the next flush.
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        Lost();
+    }
+}
+
+void WaylandConnection::Lost() {
+    if (lost) {
+        return;
+    }
+    lost = true;
+    std::fprintf(stderr, "kestrio: the connection to the Wayland compositor was lost\n");
+    owner.reset();
+    if (onLost) {
+        onLost();
+    }
+}
+
+}  // namespace kestrio::wayland

@@ -1,0 +1,16 @@
+// The core's 16-bit text, the system's wide strings and UTF-8, for the desktop and its files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrio::win32 {
+
+// The text of a zero-terminated block of 16-bit characters, read no further than `units`.
+std::u16string FromWide(const wchar_t* text, size_t units);
+std::wstring ToWide(std::u16string_view text);
+// UTF-8 and UTF-16 through the system's converters; invalid input becomes U+FFFD.
+std::string Utf8OfWide(const wchar_t* text, size_t units);
+std::wstring WideOfUtf8(std::string_view bytes);
+
+}  // namespace kestrio::win32
