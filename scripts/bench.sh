@@ -40,6 +40,9 @@ if [ ! -x "$floor" ]; then
     cmake --build "$build/bench-floor" -j 2 >/dev/null
     floor=$build/bench-floor/kestrio_floor
 fi
+# The big texts are offered by the tests' clipboard owner, which tells when its last byte went.
+text_owner=$build/tests/conformance/kestrio_test_owner
+[ -x "$text_owner" ] || cmake --build "$build" --target kestrio_test_owner >/dev/null
 hung_owner=$build/bench/hung_owner
 if [ ! -x "$hung_owner" ] || [ "$root/bench/hung_owner.c" -nt "$hung_owner" ]; then
     mkdir -p "$build/bench"
@@ -278,7 +281,7 @@ plain_transfer_rows() {
     xs_stop
 }
 
-# Copies a text of $3 MiB and sets result[name.big<size>_{shown,stall,peak,before}].
+# Copies a text of $3 MiB and sets result[name.big<size>_{shown,after_last,stall,peak,before}].
 big_text() {
     local name=$1 pid=$2 mb=$3 file=$XS_DIR/big.txt samples=$XS_DIR/samples.txt
     write_big_text "$file" "$mb"
@@ -292,7 +295,9 @@ big_text() {
     sleep 0.3
     local start_s=$EPOCHREALTIME start
     start=$(now_ms)
-    clip_set_file "$file"
+    # In pieces of 256 KiB, as fast as the reader takes them; "sent <time>" marks the last.
+    "$text_owner" --slowly 0 --piece 262144 UTF8_STRING=@"$file" >"$XS_DIR/owner.log" 2>&1 &
+    XS_PIDS+=($!)
     local filed
     filed=$(ms_until_filed "$name" "$start" "$want" 90)
     sleep 3
@@ -303,6 +308,10 @@ big_text() {
     result[$name.big${mb}_stall]=$longest
     if [ "$filed" != - ]; then
         result[$name.big${mb}_shown]=$((filed > busy ? filed : busy))
+        local last
+        last=$(sed -n 's/^sent //p' "$XS_DIR/owner.log" | head -n1)
+        [ -n "$last" ] && result[$name.big${mb}_after_last]=$(awk -v s="$start" -v d="${result[$name.big${mb}_shown]}" \
+            -v l="$last" 'BEGIN { printf "%d", s + d - l * 1000 }')
     fi
     result[$name.big${mb}_peak]=$(rss_kib "$pid" VmHWM)
     # The next rows start from a small clipboard again.
@@ -507,6 +516,7 @@ row() {
     row "start to tray icon shown, ms" tray
     for mb in 10 50; do
         row "$mb MB text, filed and shown after, ms" "big${mb}_shown"
+        row "$mb MB text, shown after the last byte, ms" "big${mb}_after_last"
         row "$mb MB text, longest event-loop stall, ms" "big${mb}_stall"
         row "$mb MB text, RSS before, MiB" "big${mb}_before" mib
         row "$mb MB text, highest RSS, MiB" "big${mb}_peak" mib
@@ -518,8 +528,9 @@ row() {
     echo "a clipboard monitor process beside its server). Each program keeps up to 256 history entries."
     echo "CPU per 100 captures counts everything the program did in those 15 s, its idle work included."
     echo "Start times are the median of three starts. Ratios are Kestrio's figure over the peer's."
-    echo "Big texts: the time runs from the copy (xclip starting) until the entry is filed and the"
-    echo "program waits again; with no clipboard program running, xclip -o reads them from xclip in"
+    echo "Big texts: the time runs from the copy (the test owner starting) until the entry is filed and"
+    echo "the program waits again, and from the owner's last byte to the same moment; with no"
+    echo "clipboard program running, xclip -o reads them from xclip in"
     echo "$(value xclip big10) ms (10 MB) and $(value xclip big50) ms (50 MB). The highest RSS is the peak while"
     echo "that text was taken in. A hung owner holds the clipboard 3 s without answering before a"
     echo "real copy follows. CopyQ's filing is seen through its command line."

@@ -158,10 +158,10 @@ namespace {
 ClipEntry TextEntry(std::string bytes) {
     ClipEntry entry;
     entry.format = Cf::Text;
-    entry.bytes = std::move(bytes);
-    if (entry.bytes.empty() || entry.bytes.back() != '\0') {
-        entry.bytes.push_back('\0');
+    if (bytes.empty() || bytes.back() != '\0') {
+        bytes.push_back('\0');
     }
+    entry.bytes = std::make_shared<const std::string>(std::move(bytes));
     return entry;
 }
 
@@ -208,7 +208,7 @@ void SimDesktop::CopyFormats(const std::vector<uint32_t>& formats) {
     for (uint32_t format : formats) {
         ClipEntry entry;
         entry.format = format;
-        entry.bytes = std::string(1, '\x5A');  // some opaque data
+        entry.bytes = std::make_shared<const std::string>(1, '\x5A');  // some opaque data
         entries.push_back(std::move(entry));
     }
     impl->ForeignWrite(std::move(entries));
@@ -240,7 +240,7 @@ std::optional<std::string> SimDesktop::ClipboardBytes() const {
     if (!entry) {
         return std::nullopt;
     }
-    return entry->bytes.substr(0, entry->bytes.find('\0'));
+    return entry->bytes->substr(0, entry->bytes->find('\0'));
 }
 
 std::optional<std::u16string> SimDesktop::ClipboardText() const {
@@ -402,8 +402,9 @@ ClipboardHandle SimDesktop::GetClipboardData(uint32_t format) {
     ClipHandleData data;
     data.format = format;
     if (format == Cf::UnicodeText) {
-        data.bytes.assign(reinterpret_cast<const char*>(entry->wide.c_str()),
-                          (entry->wide.size() + 1) * sizeof(char16_t));
+        data.bytes =
+            std::make_shared<const std::string>(reinterpret_cast<const char*>(entry->wide.c_str()),
+                                                (entry->wide.size() + 1) * sizeof(char16_t));
     } else {
         data.bytes = entry->bytes;
     }
@@ -414,18 +415,27 @@ ClipboardHandle SimDesktop::GetClipboardData(uint32_t format) {
     return handle;
 }
 
-const char* SimDesktop::GlobalLock(ClipboardHandle handle) {
+size_t SimDesktop::GlobalSize(ClipboardHandle handle) {
+    calls.push_back("GlobalSize");
+    auto it = impl->clipHandles.find(handle);
+    return it == impl->clipHandles.end() ? 0 : it->second.bytes->size();
+}
+
+std::optional<SharedText> SimDesktop::GlobalLock(ClipboardHandle handle) {
     calls.push_back("GlobalLock");
     auto it = impl->clipHandles.find(handle);
     if (it == impl->clipHandles.end()) {
-        return nullptr;
+        return std::nullopt;
     }
     if (it->second.format == Cf::Text && failTextLock) {
         failTextLock = false;
-        return nullptr;
+        return std::nullopt;
     }
     ++it->second.locks;
-    return it->second.bytes.c_str();
+    // This desktop's clipboard text is 8-bit, in its small code page: it becomes the
+    // program's text here, at the desktop's edge, and what the code page lacks is lost.
+    const std::string& bytes = *it->second.bytes;
+    return SharedText(FromCodePage(bytes.substr(0, bytes.find('\0'))));
 }
 
 void SimDesktop::GlobalUnlock(ClipboardHandle handle) {
@@ -474,14 +484,18 @@ uint32_t SimDesktop::EnumClipboardFormats(uint32_t format) {
     return std::next(it)->format;
 }
 
-bool SimDesktop::SetClipboardData(uint32_t format, std::string block) {
+bool SimDesktop::SetClipboardData(uint32_t format, SharedText text) {
     calls.push_back("SetClipboardData");
     if (!impl->programOpen) {
         return false;
     }
+    // Into the code page, with its losses, and a terminating zero as the desktop's 8-bit
+    // text has one.
     ClipEntry entry;
     entry.format = format;
-    entry.bytes = std::move(block);
+    std::string block = ToCodePage(text.ToU16());
+    block.push_back('\0');
+    entry.bytes = std::make_shared<const std::string>(std::move(block));
     auto it = std::find_if(impl->clip.begin(), impl->clip.end(),
                            [&](const ClipEntry& e) { return e.format == format; });
     if (it != impl->clip.end()) {

@@ -21,7 +21,8 @@ namespace kestrio::sim {
 // One format on the clipboard, as the program that put it there handed it over.
 struct ClipEntry {
     uint32_t format = 0;
-    std::string bytes;                  // CF_TEXT and opaque formats: the block as given
+    // CF_TEXT and opaque formats: the block as given, shared with the handles that read it.
+    std::shared_ptr<const std::string> bytes = std::make_shared<const std::string>();
     std::u16string wide;                // CF_UNICODETEXT
     std::vector<std::u16string> files;  // CF_HDROP
 };
@@ -30,7 +31,7 @@ struct ClipEntry {
 // the clipboard is open and is dropped when the contents change.
 struct ClipHandleData {
     uint32_t format = 0;
-    std::string bytes;  // zero-terminated by std::string itself
+    std::shared_ptr<const std::string> bytes = std::make_shared<const std::string>();
     std::vector<std::u16string> files;
     int locks = 0;
 };

@@ -470,17 +470,17 @@ WindowHandle SimDesktop::CreateDialogWindow(CDialog& dialog, const DialogTemplat
     return impl->CreateFromTemplate(dialog, tmpl, parent, false);
 }
 
-void SimDesktop::SetWindowText(WindowHandle window, const std::u16string& text) {
+void SimDesktop::SetWindowText(WindowHandle window, const SharedText& text) {
     calls.push_back("SetWindowText");
     // Setting a text from the program notifies nobody (no EN_CHANGE), unlike typing.
     if (SimControl* control = impl->FindControl(window)) {
         control->text = text;
     } else if (SimWindow* w = impl->Live(window)) {
-        w->title = text;
+        w->title = text.ToU16();
     }
 }
 
-std::u16string SimDesktop::GetWindowText(WindowHandle window) {
+SharedText SimDesktop::GetWindowText(WindowHandle window) {
     calls.push_back("GetWindowText");
     if (SimControl* control = impl->FindControl(window)) {
         return control->text;

@@ -90,7 +90,8 @@ struct WaylandClipboard::Transfer {
         CloseFd(fd);
     }
     int fd = -1;
-    std::shared_ptr<const ClipText> data;
+    std::shared_ptr<const void> keep;  // what holds `bytes`
+    std::string_view bytes;
     size_t offset = 0;
     Clock::time_point lastActivity;
     NotifierPtr notifier;
@@ -155,7 +156,7 @@ bool WaylandClipboard::Open(bool forReading) {
 
 bool WaylandClipboard::Close() {
     if (open && (emptied || pendingText)) {
-        ownedText = pendingText ? std::make_shared<const ClipText>(*pendingText) : nullptr;
+        ownedText = pendingText;
         // The program's own text supersedes whatever offer was being read, and reads back
         // at once; its coming back as the selection is the change to announce.
         read.reset();
@@ -184,7 +185,7 @@ bool WaylandClipboard::IsFormatAvailable(uint32_t format) {
         return false;
     }
     if (format == Cf::Text || format == Cf::UnicodeText) {
-        return snapshot.text != nullptr;
+        return snapshot.text.has_value() || snapshot.tooBig > 0;
     }
     if (format == Cf::HDrop) {
         return snapshot.files.has_value();
@@ -197,7 +198,7 @@ ClipboardHandle WaylandClipboard::GetData(uint32_t format) {
     if (!open) {
         return 0;
     }
-    if (format == Cf::Text && snapshot.text) {
+    if (format == Cf::Text && (snapshot.text || snapshot.tooBig > 0)) {
         return kTextHandle;
     }
     if (format == Cf::HDrop && snapshot.files) {
@@ -206,12 +207,22 @@ ClipboardHandle WaylandClipboard::GetData(uint32_t format) {
     return 0;
 }
 
-const char* WaylandClipboard::Lock(ClipboardHandle handle) {
+size_t WaylandClipboard::Size(ClipboardHandle handle) {
+    if (!open || handle != kTextHandle) {
+        return 0;
+    }
+    if (snapshot.tooBig > 0) {
+        return snapshot.tooBig;
+    }
+    return snapshot.text ? snapshot.text->ByteSize() + 1 : 0;
+}
+
+std::optional<SharedText> WaylandClipboard::Lock(ClipboardHandle handle) {
     // The snapshot changes only from the event loop, never while a reader has it open.
     if (!open || handle != kTextHandle || !snapshot.text) {
-        return nullptr;
+        return std::nullopt;
     }
-    return snapshot.text->CStr();
+    return snapshot.text;
 }
 
 uint32_t WaylandClipboard::FileCount(ClipboardHandle handle) {
@@ -249,22 +260,23 @@ uint32_t WaylandClipboard::NextFormat(uint32_t format) {
     return *it;
 }
 
-bool WaylandClipboard::SetData(uint32_t format, std::string block) {
+bool WaylandClipboard::SetData(uint32_t format, SharedText text) {
     if (!open || format != Cf::Text) {
         return false;
     }
-    // The block is a C string: what follows its first zero byte is not text.
-    if (const size_t zero = block.find('\0'); zero != std::string::npos) {
-        block.resize(zero);
+    // The selection carries UTF-8: a text the program made (typed, or from its data file)
+    // is written so once; a text read from the clipboard is served from its own buffer.
+    if (text.encoding() != SharedText::Encoding::Utf8) {
+        text = SharedText::Utf8(ToUtf8(text.Utf16Units()));
     }
-    pendingText = std::move(block);
+    pendingText = std::move(text);
     return true;
 }
 
 WaylandClipboard::Snapshot WaylandClipboard::OwnSnapshot() const {
     Snapshot own;
     if (ownedText) {
-        own.text = ownedText;
+        own.text = *ownedText;
         own.formats = {Cf::Text, Cf::UnicodeText};
     }
     return own;
@@ -466,7 +478,10 @@ void WaylandClipboard::OnReadable() {
             taken += static_cast<size_t>(got);
             read->lastProgress = Clock::now();
             if (read->data.Size() + static_cast<size_t>(got) > sizeLimit) {
-                GiveUp();
+                // Past the limit nothing more is taken, and the pipe is closed on the owner.
+                if (TooBig(read->data.Size() + static_cast<size_t>(got))) {
+                    Announce();
+                }
                 return;
             }
             read->data.Append(std::string_view(piece, static_cast<size_t>(got)));
@@ -529,16 +544,35 @@ bool WaylandClipboard::Answered() {
             read->pending.clear();
             return AskNext();
         case Step::Text: {
-            ClipText data = std::move(read->data);
             if (read->mime == "STRING" || read->mime == "COMPOUND_TEXT") {
-                data = ClipText(x11::Latin1ToUtf8(data.View()));
+                read->result.text = SharedText::Utf8(x11::Latin1ToUtf8(read->data.View()));
+                return Finish();
             }
-            data.TrimZeros();
-            read->result.text = std::make_shared<const ClipText>(std::move(data));
+            // The buffer the text was read into is the one the program keeps.
+            auto data = std::make_shared<const ClipText>(std::move(read->data));
+            std::string_view bytes = data->View();
+            // Some owners send zero bytes after a C string.
+            while (!bytes.empty() && bytes.back() == '\0') {
+                bytes.remove_suffix(1);
+            }
+            read->result.text = SharedText::Utf8(std::move(data), bytes);
             return Finish();
         }
     }
     return false;
+}
+
+bool WaylandClipboard::TooBig(size_t seen) {
+    read->notifier.reset();
+    CloseFd(read->fd);
+    read->data = ClipText();
+    read->lastProgress = Clock::now();
+    if (read->step != Step::Text) {
+        // A secret hint or a file list of that size is nonsense: taken as refused.
+        return AskNext();
+    }
+    read->result.tooBig = std::max(seen, kLargestText + 1);
+    return Finish();
 }
 
 bool WaylandClipboard::Finish() {
@@ -555,7 +589,7 @@ bool WaylandClipboard::Finish() {
     }
     if (result.files) {
         result.formats.insert(result.formats.begin(), Cf::HDrop);
-    } else if (result.text) {
+    } else if (result.text || result.tooBig > 0) {
         result.formats.insert(result.formats.begin(), {Cf::Text, Cf::UnicodeText});
     }
     snapshot = std::move(result);
@@ -604,7 +638,7 @@ void WaylandClipboard::Announce() {
 
 // ---- The program's own selection ------------------------------------------------------------
 
-void WaylandClipboard::SetOwnSelection(std::shared_ptr<const ClipText> text) {
+void WaylandClipboard::SetOwnSelection(std::optional<SharedText> text) {
     if (!device) {
         return;
     }
@@ -657,9 +691,16 @@ void WaylandClipboard::Serve(const std::string& mime, int fd) {
     transfer->fd = fd;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     // The text itself is shared with the transfers, not copied for each paste.
-    transfer->data = mime == "STRING"
-                         ? std::make_shared<const ClipText>(x11::Utf8ToLatin1(ownedText->View()))
-                         : ownedText;
+    if (mime == "STRING") {
+        auto latin1 =
+            std::make_shared<const std::string>(x11::Utf8ToLatin1(ownedText->Utf8Bytes()));
+        transfer->bytes = *latin1;
+        transfer->keep = std::move(latin1);
+    } else {
+        auto text = std::make_shared<const SharedText>(*ownedText);
+        transfer->bytes = text->Utf8Bytes();
+        transfer->keep = std::move(text);
+    }
     transfer->lastActivity = Clock::now();
     Transfer* raw = transfer.get();
     transfers.push_back(std::move(transfer));
@@ -667,7 +708,7 @@ void WaylandClipboard::Serve(const std::string& mime, int fd) {
 }
 
 void WaylandClipboard::ContinueTransfer(Transfer& transfer) {
-    const std::string_view bytes = transfer.data->View();
+    const std::string_view bytes = transfer.bytes;
     while (transfer.offset < bytes.size()) {
         const ssize_t written =
             ::write(transfer.fd, bytes.data() + transfer.offset, bytes.size() - transfer.offset);

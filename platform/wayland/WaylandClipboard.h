@@ -3,14 +3,16 @@
 //
 // The rules are those of the X selection (x11::X11Clipboard): a new owner's offer is read
 // from the event loop through a pipe, never waited for, into a snapshot; the change is
-// announced only once the snapshot is whole. An owner that sends nothing for `stallLimit`,
-// or more than `sizeLimit` bytes, is given up: the change is announced with a snapshot that
-// does not open, which the reader takes for a clipboard held elsewhere. A newer offer
-// supersedes one still being read. A file manager's list wins over the text beside it; a
-// text a password manager marks as secret is neither read nor announced. When the owner of
-// a text goes away (the compositor then clears the selection), the program offers the
-// same text again, silently. Writing sets a selection of the program's own, served from a
-// shared buffer for as long as nobody replaces it.
+// announced only once the snapshot is whole. An owner that sends nothing for `stallLimit`
+// is given up: the change is announced with a snapshot that does not open, which the reader
+// takes for a clipboard held elsewhere. A text above `sizeLimit` (kLargestText, as on the X
+// selection) is not taken: reading stops there, and the change is announced with a text
+// too big to lock. A newer offer supersedes one still being read. A file manager's list
+// wins over the text beside it; a text a password manager marks as secret is neither read
+// nor announced. When the owner of a text goes away (the compositor then clears the
+// selection), the program offers the same text again, silently. Writing sets a selection
+// of the program's own, served from the program's shared buffer for as long as nobody
+// replaces it.
 #pragma once
 
 #include <chrono>
@@ -53,11 +55,12 @@ public:
     bool Empty() override;
     bool IsFormatAvailable(uint32_t format) override;
     ClipboardHandle GetData(uint32_t format) override;
-    const char* Lock(ClipboardHandle handle) override;
+    size_t Size(ClipboardHandle handle) override;
+    std::optional<SharedText> Lock(ClipboardHandle handle) override;
     uint32_t FileCount(ClipboardHandle handle) override;
     std::u16string FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) override;
     uint32_t NextFormat(uint32_t format) override;
-    bool SetData(uint32_t format, std::string block) override;
+    bool SetData(uint32_t format, SharedText text) override;
     bool IsOpen() const override { return open; }
 
     // A read of a new owner's offer is under way.
@@ -70,7 +73,8 @@ public:
     size_t ReadBytes() const;
 
     std::chrono::milliseconds stallLimit{5000};
-    size_t sizeLimit = size_t{512} << 20;
+    // The largest text taken; a file list or a secret hint beyond it is refused.
+    size_t sizeLimit = kLargestText;
     // How many MIME types of one offer are kept; a flood beyond it is dropped.
     size_t mimeLimit = 1024;
 
@@ -78,7 +82,10 @@ private:
     struct Snapshot {
         bool failed = false;  // the owner was given up: the clipboard does not open
         std::vector<uint32_t> formats;
-        std::shared_ptr<const ClipText> text;  // UTF-8
+        std::optional<SharedText> text;  // UTF-8, shared with the program and the transfers
+        // A text above `sizeLimit` was offered and not taken: the bytes seen when reading
+        // stopped.
+        size_t tooBig = 0;
         std::optional<std::vector<std::string>> files;
     };
     // An offer as it is announced: its types come before it becomes the selection.
@@ -110,6 +117,8 @@ private:
     void OnReadable();
     void OnEndOfData();
     bool Answered();
+    // The offer is bigger than the program takes: reading stops here.
+    bool TooBig(size_t seen);
     bool Finish();
     void GiveUp();
     void Announce();
@@ -117,7 +126,7 @@ private:
     void UpdateWatch();
 
     // Writing and serving.
-    void SetOwnSelection(std::shared_ptr<const ClipText> text);
+    void SetOwnSelection(std::optional<SharedText> text);
     static void OnSend(void* data, zwlr_data_control_source_v1*, const char* mime, int32_t fd);
     static void OnCancelled(void* data, zwlr_data_control_source_v1*);
     void Serve(const std::string& mime, int fd);
@@ -137,9 +146,9 @@ private:
     uint64_t snapshotSerial = 0;  // the offer the snapshot was read from
     bool open = false;
     bool emptied = false;
-    std::optional<std::string> pendingText;
+    std::optional<SharedText> pendingText;
     zwlr_data_control_source_v1* source = nullptr;
-    std::shared_ptr<const ClipText> ownedText;
+    std::optional<SharedText> ownedText;  // UTF-8
     std::string ownMark;
     // Selections set again after their owner left whose offer is still to come back: the
     // program's own business, not announced.

@@ -13,7 +13,7 @@ HWND H(WindowHandle window) {
     return reinterpret_cast<HWND>(window);
 }
 
-// The core's 8-bit text is UTF-8 here and travels as the system's 16-bit text.
+// The program's clipboard text is the system's 16-bit text.
 UINT NativeFormat(uint32_t format) {
     return format == Cf::Text ? CF_UNICODETEXT : format;
 }
@@ -25,21 +25,6 @@ void CopyField(wchar_t (&field)[N], std::u16string_view text) {
         field[i] = static_cast<wchar_t>(text[i]);
     }
     field[count] = L'\0';
-}
-
-HGLOBAL BlockOf(const void* data, size_t bytes) {
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (!block) {
-        return nullptr;
-    }
-    void* target = ::GlobalLock(block);
-    if (!target) {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(target, data, bytes);
-    ::GlobalUnlock(block);
-    return block;
 }
 
 }  // namespace
@@ -99,20 +84,21 @@ ClipboardHandle Win32Desktop::GetClipboardData(uint32_t format) {
     return reinterpret_cast<ClipboardHandle>(::GetClipboardData(NativeFormat(format)));
 }
 
-const char* Win32Desktop::GlobalLock(ClipboardHandle handle) {
+size_t Win32Desktop::GlobalSize(ClipboardHandle handle) {
+    return ::GlobalSize(reinterpret_cast<HGLOBAL>(handle));
+}
+
+std::optional<SharedText> Win32Desktop::GlobalLock(ClipboardHandle handle) {
     HGLOBAL block = reinterpret_cast<HGLOBAL>(handle);
-    const auto* text = static_cast<const wchar_t*>(::GlobalLock(block));
+    const auto* text = static_cast<const char16_t*>(::GlobalLock(block));
     if (!text) {
-        return nullptr;
+        return std::nullopt;
     }
     // The block's size bounds the text: another program's block need not end in a zero.
-    const size_t limit = ::GlobalSize(block) / sizeof(wchar_t);
-    size_t units = 0;
-    while (units < limit && text[units] != L'\0') {
-        ++units;
-    }
-    lockedText = Utf8OfWide(text, units);
-    return lockedText.c_str();
+    // The block is the clipboard's, gone once it changes: the program takes one copy of
+    // its own, as it is, which the history and the window then share.
+    const std::u16string_view whole(text, ::GlobalSize(block) / sizeof(char16_t));
+    return SharedText(std::u16string(whole.substr(0, whole.find(u'\0'))));
 }
 
 void Win32Desktop::GlobalUnlock(ClipboardHandle handle) {
@@ -146,14 +132,24 @@ uint32_t Win32Desktop::EnumClipboardFormats(uint32_t format) {
     return next;
 }
 
-bool Win32Desktop::SetClipboardData(uint32_t format, std::string block) {
-    HGLOBAL data = nullptr;
-    if (format == Cf::Text) {
-        // The block is UTF-8 up to its terminating zero.
-        const std::wstring text = WideOfUtf8(std::string_view(block.c_str()));
-        data = BlockOf(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    } else {
-        data = BlockOf(block.data(), block.size());
+bool Win32Desktop::SetClipboardData(uint32_t format, SharedText text) {
+    if (format != Cf::Text) {
+        return false;
+    }
+    if (text.encoding() != SharedText::Encoding::Utf16) {
+        text = SharedText(text.ToU16());
+    }
+    // The clipboard takes a block of its own: the text's one copy on its way out, with the
+    // terminating zero CF_UNICODETEXT has.
+    const std::u16string_view units = text.Utf16Units();
+    HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * sizeof(char16_t));
+    if (void* target = data ? ::GlobalLock(data) : nullptr) {
+        std::memcpy(target, units.data(), units.size() * sizeof(char16_t));
+        static_cast<char16_t*>(target)[units.size()] = u'\0';
+        ::GlobalUnlock(data);
+    } else if (data) {
+        ::GlobalFree(data);
+        data = nullptr;
     }
     if (!data) {
         return false;

@@ -1,6 +1,7 @@
 // The program's windows and dialogs, made from the resource templates by the dialog
 // manager, their modal runs and their controls.
 #include <algorithm>
+#include <iterator>
 
 #include "DialogTemplateBuilder.h"
 #include "Win32Desktop.h"
@@ -18,6 +19,12 @@ WindowHandle Handle(HWND hwnd) {
 }
 
 constexpr wchar_t kControlProperty[] = L"Kestrio.Control";
+
+bool IsEditControl(HWND hwnd) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(hwnd, name, static_cast<int>(std::size(name)));
+    return ::lstrcmpiW(name, L"Edit") == 0;
+}
 
 // A multi-line edit holds what the user pastes or types, however long: the system's
 // default limit (32767 characters) would cut a long copied text the user edits.
@@ -365,12 +372,28 @@ WindowHandle Win32Desktop::GetDlgItem(WindowHandle dialog, int controlId) {
 
 // ---- Text, styles, geometry --------------------------------------------------------------------
 
-void Win32Desktop::SetWindowText(WindowHandle window, const std::u16string& text) {
-    ::SetWindowTextW(H(window), ToWide(text).c_str());
+void Win32Desktop::SetWindowText(WindowHandle window, const SharedText& text) {
+    HWND hwnd = H(window);
+    // The control keeps a copy of its own, as the system's edit control does; the text is
+    // handed over from its buffer where that ends in a zero, with no copy on the way.
+    if (const char16_t* whole = text.Utf16CString()) {
+        ::SetWindowTextW(hwnd, reinterpret_cast<const wchar_t*>(whole));
+    } else {
+        ::SetWindowTextW(hwnd, ToWide(text.ToU16()).c_str());
+    }
+    if (ControlRec* control = FindControlRec(hwnd)) {
+        control->shown = text;
+    }
 }
 
-std::u16string Win32Desktop::GetWindowText(WindowHandle window) {
+SharedText Win32Desktop::GetWindowText(WindowHandle window) {
     HWND hwnd = H(window);
+    // An edit control the user has not changed since the program set its text holds that
+    // text: it is given back without a copy.
+    if (ControlRec* control = FindControlRec(hwnd);
+        control && ::SendMessageW(hwnd, EM_GETMODIFY, 0, 0) == 0 && IsEditControl(hwnd)) {
+        return control->shown;
+    }
     const int length = ::GetWindowTextLengthW(hwnd);
     if (length <= 0) {
         return {};

@@ -4,7 +4,9 @@
 // reader's calls read the last announced snapshot and never wait.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "shell/Platform.h"
@@ -22,11 +24,17 @@ public:
     virtual bool Empty() = 0;
     virtual bool IsFormatAvailable(uint32_t format) = 0;
     virtual ClipboardHandle GetData(uint32_t format) = 0;
-    virtual const char* Lock(ClipboardHandle handle) = 0;
+    // The size of the text as offered, with a terminating zero as the other desktop counts
+    // it; for a text above the limit (kLargestText), the bytes seen when reading stopped.
+    virtual size_t Size(ClipboardHandle handle) = 0;
+    // The snapshot's text itself, shared: the reader keeps the buffer it was read into.
+    // Nothing for a text above the limit, which is not kept.
+    virtual std::optional<SharedText> Lock(ClipboardHandle handle) = 0;
     virtual uint32_t FileCount(ClipboardHandle handle) = 0;
     virtual std::u16string FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) = 0;
     virtual uint32_t NextFormat(uint32_t format) = 0;
-    virtual bool SetData(uint32_t format, std::string block) = 0;
+    // The text, whole, as CF_TEXT; it is served from the same buffer where it is UTF-8.
+    virtual bool SetData(uint32_t format, SharedText text) = 0;
     virtual bool IsOpen() const = 0;
 };
 

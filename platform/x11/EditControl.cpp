@@ -9,7 +9,12 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
+
+#include "shell/Text.h"
 
 namespace kestrio::x11 {
 
@@ -79,13 +84,28 @@ EditControl::EditControl(QWidget* parent) : QAbstractScrollArea(parent) {
 
 EditControl::~EditControl() = default;
 
-void EditControl::SetText(const std::u16string& newText) {
-    text = QString::fromUtf16(newText.data(), static_cast<qsizetype>(newText.size()));
+void EditControl::SetText(const SharedText& newText) {
+    source = newText;
+    utf8 = {};
+    utf8Units = 0;
+    utf8Ascii = true;
+    spots.clear();
+    lastSpot = {};
+    text = QString();
     lineStarts.assign(1, 0);
     longestLine = 0;
     setWithCrLf = false;
-    IndexLines(0);
-    setWithCrLf = text.contains(u"\r\n");
+    if (source.encoding() == SharedText::Encoding::Utf8) {
+        utf8 = source.Utf8Bytes();
+        IndexUtf8();
+    } else {
+        // A view of the buffer, not a copy; the first edit makes the copy.
+        const std::u16string_view units = source.Utf16Units();
+        text = QString::fromRawData(reinterpret_cast<const QChar*>(units.data()),
+                                    static_cast<qsizetype>(units.size()));
+        IndexLines(0);
+        setWithCrLf = std::as_const(text).contains(u"\r\n");
+    }
     edited = false;
     cursor = anchor = 0;
     goalColumn = -1;
@@ -97,9 +117,216 @@ void EditControl::SetText(const std::u16string& newText) {
     viewport()->update();
 }
 
-std::u16string EditControl::Text() const {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<size_t>(text.size()));
+SharedText EditControl::Text() const {
+    if (!edited) {
+        return source;
+    }
+    // QString shares its data: the text handed out is the control's own, not a copy, and
+    // the next edit leaves it as it is.
+    auto kept = std::make_shared<const QString>(text);
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(kept->utf16()),
+                                    static_cast<size_t>(kept->size()));
+    return SharedText::Utf16(std::move(kept), units);
+}
+
+// ---- Characters ------------------------------------------------------------------------------
+
+namespace {
+
+// Every this many characters of a UTF-8 text, where it is in the bytes is noted.
+constexpr qsizetype kSpotEvery = 256;
+
+// Whether eight bytes hold one equal to `byte`, tested all at once.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+bool HasByte(uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (kOnes * byte);
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+}  // namespace
+
+bool EditControl::ShowsUtf8() const {
+    return !utf8.empty() && !edited;
+}
+
+qsizetype EditControl::Size() const {
+    return ShowsUtf8() ? utf8Units : text.size();
+}
+
+EditControl::Utf8Spot EditControl::Utf8SpotOf(qsizetype position) const {
+    if (utf8Ascii) {
+        return {position, static_cast<size_t>(position)};
+    }
+    // From the nearest spot before, or from the last one found when that is nearer, as
+    // painting and moving read on from where they were.
+    Utf8Spot spot = spots[std::min(spots.size() - 1, static_cast<size_t>(position / kSpotEvery))];
+    if (lastSpot.unit <= position && lastSpot.unit > spot.unit) {
+        spot = lastSpot;
+    }
+    while (spot.byte < utf8.size()) {
+        size_t length = 1;
+        const qsizetype units = DecodeUtf8(utf8, spot.byte, length) >= 0x10000 ? 2 : 1;
+        if (spot.unit + units > position) {
+            break;
+        }
+        spot.unit += units;
+        spot.byte += length;
+    }
+    lastSpot = spot;
+    return spot;
+}
+
+char16_t EditControl::At(qsizetype position) const {
+    if (!ShowsUtf8()) {
+        return text[position].unicode();
+    }
+    if (utf8Ascii) {
+        return static_cast<char16_t>(utf8[static_cast<size_t>(position)]);
+    }
+    const Utf8Spot spot = Utf8SpotOf(position);
+    size_t length = 1;
+    uint32_t c = DecodeUtf8(utf8, spot.byte, length);
+    if (c < 0x10000) {
+        return static_cast<char16_t>(c);
+    }
+    c -= 0x10000;
+    return static_cast<char16_t>(position == spot.unit ? 0xD800 + (c >> 10) : 0xDC00 + (c & 0x3FF));
+}
+
+QString EditControl::Mid(qsizetype position, qsizetype count) const {
+    if (!ShowsUtf8()) {
+        return text.mid(position, count);
+    }
+    position = std::clamp<qsizetype>(position, 0, utf8Units);
+    count = std::clamp<qsizetype>(count, 0, utf8Units - position);
+    if (count == 0) {
+        return {};
+    }
+    if (utf8Ascii) {
+        return QString::fromLatin1(utf8.data() + position, count);
+    }
+    QString out;
+    out.reserve(count);
+    Utf8Spot spot = Utf8SpotOf(position);
+    while (out.size() < count && spot.byte < utf8.size()) {
+        size_t length = 1;
+        uint32_t c = DecodeUtf8(utf8, spot.byte, length);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            if (spot.unit >= position) {
+                out += QChar(static_cast<char16_t>(0xD800 + (c >> 10)));
+            }
+            if (out.size() < count) {
+                out += QChar(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+            }
+            spot.unit += 2;
+        } else {
+            out += QChar(static_cast<char16_t>(c));
+            spot.unit += 1;
+        }
+        spot.byte += length;
+    }
+    return out;
+}
+
+void EditControl::IndexUtf8() {
+    // One pass over the bytes: line starts in 16-bit characters, the longest line, how
+    // lines break, and the spots. Line breaks are single bytes in UTF-8, and ASCII bytes
+    // are one character each, so most bytes cost a compare or two.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    qsizetype unit = 0;
+    qsizetype lineStart = 0;
+    qsizetype nextSpot = 0;
+    size_t i = 0;
+    while (i < size) {
+        // Eight bytes at once while they are ASCII with no line break and no spot is due
+        // among them: the run of most lines.
+        if (i + 8 <= size && (utf8Ascii || nextSpot - unit >= 8)) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & kHighBits) == 0 && !HasByte(word, '\n') && !HasByte(word, '\r')) {
+                i += 8;
+                unit += 8;
+                continue;
+            }
+        }
+        const unsigned char b = bytes[i];
+        if (b >= 0x80) {
+            if (utf8Ascii) {
+                // The spots so far, of the ASCII start, are the positions themselves.
+                utf8Ascii = false;
+                for (qsizetype u = 0; u <= unit; u += kSpotEvery) {
+                    spots.push_back({u, static_cast<size_t>(u)});
+                }
+                nextSpot = spots.back().unit + kSpotEvery;
+            }
+            size_t length = 1;
+            const qsizetype units = DecodeUtf8(utf8, i, length) >= 0x10000 ? 2 : 1;
+            // The spot of a position is that of the character holding it.
+            while (nextSpot < unit + units) {
+                if (nextSpot >= unit) {
+                    spots.push_back({unit, i});
+                }
+                nextSpot += kSpotEvery;
+            }
+            unit += units;
+            i += length;
+            continue;
+        }
+        if (!utf8Ascii && unit == nextSpot) {
+            spots.push_back({unit, i});
+            nextSpot += kSpotEvery;
+        }
+        ++unit;
+        ++i;
+        if (b != '\n' && b != '\r') {
+            continue;
+        }
+        const qsizetype breakStart = unit - 1;
+        if (b == '\r' && i < size && bytes[i] == '\n') {
+            setWithCrLf = true;
+            if (!utf8Ascii && unit == nextSpot) {
+                spots.push_back({unit, i});
+                nextSpot += kSpotEvery;
+            }
+            ++unit;
+            ++i;
+        }
+        longestLine = std::max(longestLine, breakStart - lineStart);
+        lineStart = unit;
+        lineStarts.push_back(lineStart);
+    }
+    longestLine = std::max(longestLine, unit - lineStart);
+    utf8Units = unit;
+    if (!utf8Ascii && spots.empty()) {
+        spots.push_back({0, 0});
+    }
+}
+
+void EditControl::TakeOwnCopy() {
+    if (!ShowsUtf8()) {
+        // A view of the buffer as set becomes the control's own text at its first change.
+        text.detach();
+        return;
+    }
+    QString own(utf8Units, Qt::Uninitialized);
+    QChar* out = own.data();
+    qsizetype o = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length = 1;
+        uint32_t c = DecodeUtf8(utf8, i, length);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out[o++] = QChar(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out[o++] = QChar(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out[o++] = QChar(static_cast<char16_t>(c));
+        }
+        i += length;
+    }
+    text = std::move(own);
 }
 
 // ---- Lines -----------------------------------------------------------------------------------
@@ -126,10 +353,10 @@ void EditControl::IndexLines(qsizetype from) {
 
 qsizetype EditControl::LineEnd(qsizetype line) const {
     if (line + 1 >= LineCount()) {
-        return text.size();
+        return Size();
     }
     const qsizetype next = LineStart(line + 1);
-    if (next >= 2 && text[next - 1] == u'\n' && text[next - 2] == u'\r') {
+    if (next >= 2 && At(next - 1) == u'\n' && At(next - 2) == u'\r') {
         return next - 2;
     }
     return next - 1;
@@ -171,7 +398,7 @@ void EditControl::LayOut(QTextLayout& layout, qsizetype line) const {
     const qsizetype first = std::min(FirstColumn(), length);
     // No character is narrower than a pixel: this is more than the screen can show.
     const qsizetype shown = std::min<qsizetype>(length - first, viewport()->width() + 8);
-    layout.setText(text.mid(start + first, shown));
+    layout.setText(Mid(start + first, shown));
     layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -305,14 +532,14 @@ bool EditControl::event(QEvent* event) {
 // ---- Moving ----------------------------------------------------------------------------------
 
 qsizetype EditControl::NextPosition(qsizetype position) const {
-    if (position >= text.size()) {
-        return text.size();
+    if (position >= Size()) {
+        return Size();
     }
-    if (text[position] == u'\r' && position + 1 < text.size() && text[position + 1] == u'\n') {
+    if (At(position) == u'\r' && position + 1 < Size() && At(position + 1) == u'\n') {
         return position + 2;
     }
-    if (text[position].isHighSurrogate() && position + 1 < text.size() &&
-        text[position + 1].isLowSurrogate()) {
+    if (QChar(At(position)).isHighSurrogate() && position + 1 < Size() &&
+        QChar(At(position + 1)).isLowSurrogate()) {
         return position + 2;
     }
     return position + 1;
@@ -322,45 +549,45 @@ qsizetype EditControl::PreviousPosition(qsizetype position) const {
     if (position <= 0) {
         return 0;
     }
-    if (position >= 2 && text[position - 1] == u'\n' && text[position - 2] == u'\r') {
+    if (position >= 2 && At(position - 1) == u'\n' && At(position - 2) == u'\r') {
         return position - 2;
     }
-    if (position >= 2 && text[position - 1].isLowSurrogate() &&
-        text[position - 2].isHighSurrogate()) {
+    if (position >= 2 && QChar(At(position - 1)).isLowSurrogate() &&
+        QChar(At(position - 2)).isHighSurrogate()) {
         return position - 2;
     }
     return position - 1;
 }
 
 qsizetype EditControl::WordEnd(qsizetype position) const {
-    const qsizetype size = text.size();
-    if (position < size && IsBreak(text[position])) {
+    const qsizetype size = Size();
+    if (position < size && IsBreak(At(position))) {
         return NextPosition(position);
     }
-    while (position < size && IsWordChar(text[position])) {
+    while (position < size && IsWordChar(At(position))) {
         ++position;
     }
-    while (position < size && !IsWordChar(text[position]) && !IsBreak(text[position])) {
+    while (position < size && !IsWordChar(At(position)) && !IsBreak(At(position))) {
         ++position;
     }
     return position;
 }
 
 qsizetype EditControl::WordStart(qsizetype position) const {
-    if (position > 0 && IsBreak(text[position - 1])) {
+    if (position > 0 && IsBreak(At(position - 1))) {
         return PreviousPosition(position);
     }
-    while (position > 0 && !IsWordChar(text[position - 1]) && !IsBreak(text[position - 1])) {
+    while (position > 0 && !IsWordChar(At(position - 1)) && !IsBreak(At(position - 1))) {
         --position;
     }
-    while (position > 0 && IsWordChar(text[position - 1])) {
+    while (position > 0 && IsWordChar(At(position - 1))) {
         --position;
     }
     return position;
 }
 
 void EditControl::MoveCursor(qsizetype position, bool select) {
-    cursor = std::clamp<qsizetype>(position, 0, text.size());
+    cursor = std::clamp<qsizetype>(position, 0, Size());
     if (!select) {
         anchor = cursor;
     }
@@ -378,6 +605,7 @@ void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserte
     const QStringView lineBreak = setWithCrLf ? QStringView(u"\r\n") : QStringView(u"\n");
     if (!edited) {
         // The first edit writes the text's line breaks one way; lines and columns stay.
+        TakeOwnCopy();
         edited = true;
         if (HasOtherLineBreaks(text, setWithCrLf)) {
             QString normalized = WithLineBreaks(text, lineBreak);
@@ -400,7 +628,7 @@ void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserte
         lastEdit.position + lastEdit.inserted.size() == start) {
         lastEdit.inserted += added;
     } else {
-        lastEdit = Edit{start, text.mid(start, end - start), added};
+        lastEdit = Edit{start, Mid(start, end - start), added};
     }
     canUndo = true;
     lastWasTyping = typing;
@@ -413,10 +641,10 @@ void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserte
     std::vector<qsizetype> fresh;
     const qsizetype scanEnd = start + added.size();
     for (qsizetype i = LineStart(firstLine); i < scanEnd; ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+        if (At(i) == u'\r' && i + 1 < Size() && At(i + 1) == u'\n') {
             ++i;
             fresh.push_back(i + 1);
-        } else if (IsBreak(text[i])) {
+        } else if (IsBreak(At(i))) {
             fresh.push_back(i + 1);
         }
     }
@@ -466,7 +694,7 @@ void EditControl::Undo() {
 void EditControl::CopySelection() const {
     if (anchor != cursor) {
         QApplication::clipboard()->setText(
-            text.mid(SelectionStart(), SelectionEnd() - SelectionStart()));
+            Mid(SelectionStart(), SelectionEnd() - SelectionStart()));
     }
 }
 
@@ -515,7 +743,7 @@ void EditControl::keyPressEvent(QKeyEvent* event) {
         {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
          [&](bool s) { MoveCursor(0, s); }},
         {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
-         [&](bool s) { MoveCursor(text.size(), s); }},
+         [&](bool s) { MoveCursor(Size(), s); }},
     };
     for (const Move& move : moves) {
         const bool select = event->matches(move.select);
@@ -534,7 +762,7 @@ void EditControl::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::SelectAll)) {
         anchor = 0;
-        MoveCursor(text.size(), true);
+        MoveCursor(Size(), true);
     } else if (event->matches(QKeySequence::Copy)) {
         CopySelection();
     } else if (event->matches(QKeySequence::Cut)) {
@@ -626,7 +854,7 @@ void EditControl::OfferSelection() const {
     // What the mouse selected becomes the desktop's primary selection.
     QClipboard* clipboard = QApplication::clipboard();
     if (anchor != cursor && clipboard->supportsSelection()) {
-        clipboard->setText(text.mid(SelectionStart(), SelectionEnd() - SelectionStart()),
+        clipboard->setText(Mid(SelectionStart(), SelectionEnd() - SelectionStart()),
                            QClipboard::Selection);
     }
 }
@@ -638,11 +866,11 @@ void EditControl::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const qsizetype at = PositionAt(event->position().toPoint());
     qsizetype start = at;
-    while (start > 0 && IsWordChar(text[start - 1])) {
+    while (start > 0 && IsWordChar(At(start - 1))) {
         --start;
     }
     qsizetype end = at;
-    while (end < text.size() && IsWordChar(text[end])) {
+    while (end < Size() && IsWordChar(At(end))) {
         ++end;
     }
     anchor = start;

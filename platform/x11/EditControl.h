@@ -8,7 +8,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "shell/SharedText.h"
 
 class QTextLayout;
 
@@ -17,7 +20,9 @@ namespace kestrio::x11 {
 // Every line break of the text ("\r\n", a lone "\r" or "\n") written as `lineBreak`.
 QString WithLineBreaks(const QString& text, QStringView lineBreak);
 
-// The text is kept once, as it was set. An unedited text reads back exactly as it was set;
+// The text is kept once, as it was set: the control indexes the buffer it is given (UTF-8 or
+// UTF-16) and makes a text of its own only when the user first edits it. An unedited text
+// reads back as the same buffer;
 // the user's first edit writes every line break in the style of the text that was set
 // ("\r\n" when it had any, "\n" otherwise), and new lines are written the same way. The
 // text does not wrap: long lines scroll sideways, by characters.
@@ -26,8 +31,8 @@ public:
     explicit EditControl(QWidget* parent);
     ~EditControl() override;
 
-    void SetText(const std::u16string& text);
-    std::u16string Text() const;
+    void SetText(const SharedText& text);
+    SharedText Text() const;
     // Called after each change the user makes, never for SetText.
     void SetOnUserEdit(std::function<void()> callback) { onUserEdit = std::move(callback); }
 
@@ -60,6 +65,22 @@ private:
         QString inserted;
     };
 
+    // The text's 16-bit characters, wherever they are kept: positions count them.
+    qsizetype Size() const;
+    char16_t At(qsizetype position) const;
+    QString Mid(qsizetype position, qsizetype count) const;
+    // The UTF-8 text as set: where its character at a position starts.
+    struct Utf8Spot {
+        qsizetype unit = 0;  // the first 16-bit character of the character at `byte`
+        size_t byte = 0;
+    };
+    Utf8Spot Utf8SpotOf(qsizetype position) const;
+    bool ShowsUtf8() const;
+    // Reads the UTF-8 text once: its lines, its length, and the spots to find positions by.
+    void IndexUtf8();
+    // The user's first edit: the text becomes one of the control's own.
+    void TakeOwnCopy();
+
     qsizetype LineStart(qsizetype line) const { return lineStarts[static_cast<size_t>(line)]; }
     qsizetype LineEnd(qsizetype line) const;
     // Finds the line starts from `from` on and appends them.
@@ -88,6 +109,18 @@ private:
     void CopySelection() const;
     void OfferSelection() const;
 
+    // The text as set, shared with whoever gave it.
+    SharedText source;
+    // While the UTF-8 text as set is shown: its bytes, its length in 16-bit characters,
+    // whether it is ASCII only (a position is then a byte), and otherwise the spot of every
+    // kSpotEvery-th character, with the last spot found to read on from.
+    std::string_view utf8;
+    qsizetype utf8Units = 0;
+    bool utf8Ascii = true;
+    std::vector<Utf8Spot> spots;
+    mutable Utf8Spot lastSpot;
+    // Otherwise the text: a view of the UTF-16 text as set until the first edit, then the
+    // control's own.
     QString text;
     std::vector<qsizetype> lineStarts{0};
     qsizetype longestLine = 0;

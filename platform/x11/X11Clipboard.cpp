@@ -25,8 +25,9 @@ constexpr size_t kChunkBytes = 64 * 1024;
 constexpr size_t kIncrementalAbove = 256 * 1024;
 // A requestor that takes no piece for this long is given up.
 constexpr auto kTransferIdleLimit = std::chrono::seconds(5);
-// The largest property value asked for at once, in 32-bit units.
-constexpr uint32_t kWholeProperty = 0x3FFFFFFF;
+// The largest property value asked for at once, in 32-bit units: one unit more than the
+// largest text the program takes, so that a bigger value shows as bytes left after it.
+constexpr uint32_t kWholeProperty = static_cast<uint32_t>(kLargestText / 4 + 1);
 
 // What the reader's data handles stand for while the clipboard is open.
 constexpr ClipboardHandle kTextHandle = 0x7E01;
@@ -193,7 +194,7 @@ bool X11Clipboard::Open(bool forReading) {
 bool X11Clipboard::Close() {
     if (open && (emptied || pendingText)) {
         owning = true;
-        ownedText = pendingText ? std::make_shared<const ClipText>(*pendingText) : nullptr;
+        ownedText = pendingText;
         // CurrentTime rather than the last event's time: an owner that took the selection
         // after that event would otherwise keep it, and the write would be lost.
         TakeSelection(XCB_CURRENT_TIME);
@@ -239,7 +240,7 @@ bool X11Clipboard::IsFormatAvailable(uint32_t format) {
         return false;
     }
     if (format == Cf::Text || format == Cf::UnicodeText) {
-        return snapshot.text != nullptr;
+        return snapshot.text.has_value() || snapshot.tooBig > 0;
     }
     if (format == Cf::HDrop) {
         return snapshot.files.has_value();
@@ -252,7 +253,7 @@ ClipboardHandle X11Clipboard::GetData(uint32_t format) {
     if (!open) {
         return 0;
     }
-    if (format == Cf::Text && snapshot.text) {
+    if (format == Cf::Text && (snapshot.text || snapshot.tooBig > 0)) {
         return kTextHandle;
     }
     if (format == Cf::HDrop && snapshot.files) {
@@ -261,12 +262,22 @@ ClipboardHandle X11Clipboard::GetData(uint32_t format) {
     return 0;
 }
 
-const char* X11Clipboard::Lock(ClipboardHandle handle) {
+size_t X11Clipboard::Size(ClipboardHandle handle) {
+    if (!open || handle != kTextHandle) {
+        return 0;
+    }
+    if (snapshot.tooBig > 0) {
+        return snapshot.tooBig;
+    }
+    return snapshot.text ? snapshot.text->ByteSize() + 1 : 0;
+}
+
+std::optional<SharedText> X11Clipboard::Lock(ClipboardHandle handle) {
     // The snapshot changes only from the event loop, never while a reader has it open.
     if (!open || handle != kTextHandle || !snapshot.text) {
-        return nullptr;
+        return std::nullopt;
     }
-    return snapshot.text->CStr();
+    return snapshot.text;
 }
 
 uint32_t X11Clipboard::FileCount(ClipboardHandle handle) {
@@ -303,22 +314,23 @@ uint32_t X11Clipboard::NextFormat(uint32_t format) {
     return *it;
 }
 
-bool X11Clipboard::SetData(uint32_t format, std::string block) {
+bool X11Clipboard::SetData(uint32_t format, SharedText text) {
     if (!open || format != Cf::Text) {
         return false;
     }
-    // The block is a C string: what follows its first zero byte is not text.
-    if (const size_t zero = block.find('\0'); zero != std::string::npos) {
-        block.resize(zero);
+    // The selection carries UTF-8: a text the program made (typed, or from its data file)
+    // is written so once; a text read from the clipboard is served from its own buffer.
+    if (text.encoding() != SharedText::Encoding::Utf8) {
+        text = SharedText::Utf8(ToUtf8(text.Utf16Units()));
     }
-    pendingText = std::move(block);
+    pendingText = std::move(text);
     return true;
 }
 
 X11Clipboard::Snapshot X11Clipboard::OwnSnapshot() const {
     Snapshot own;
     if (owning && ownedText) {
-        own.text = ownedText;
+        own.text = *ownedText;
         own.formats = {Cf::Text, Cf::UnicodeText};
     }
     return own;
@@ -408,13 +420,14 @@ bool X11Clipboard::ReadTargets(std::string_view data) {
     return AskNext();
 }
 
-bool X11Clipboard::Answered(xcb_atom_t type, ClipText data) {
+bool X11Clipboard::Answered(xcb_atom_t type, std::shared_ptr<const void> keep,
+                            std::string_view data) {
     read->lastProgress = Clock::now();
     switch (read->step) {
         case Step::Targets:
-            return ReadTargets(data.View());
+            return ReadTargets(data);
         case Step::Secret: {
-            std::string_view hint = data.View();
+            std::string_view hint = data;
             while (!hint.empty() && (hint.back() == '\0' || hint.back() == '\n')) {
                 hint.remove_suffix(1);
             }
@@ -428,18 +441,36 @@ bool X11Clipboard::Answered(xcb_atom_t type, ClipText data) {
             return AskNext();
         }
         case Step::Files:
-            read->result.files = DecodeUriList(data.View());
+            read->result.files = DecodeUriList(data);
             read->pending.clear();
             return AskNext();
         case Step::Text:
             if (type == XCB_ATOM_STRING || type == x.atoms.compoundText) {
-                data = ClipText(Latin1ToUtf8(data.View()));
+                read->result.text = SharedText::Utf8(Latin1ToUtf8(data));
+            } else {
+                // Some owners send zero bytes after a C string.
+                while (!data.empty() && data.back() == '\0') {
+                    data.remove_suffix(1);
+                }
+                // The buffer the text came in is the one the program keeps.
+                read->result.text = SharedText::Utf8(std::move(keep), data);
             }
-            data.TrimZeros();
-            read->result.text = std::make_shared<const ClipText>(std::move(data));
             return Finish();
     }
     return false;
+}
+
+bool X11Clipboard::TooBig(size_t seen) {
+    if (read->step != Step::Text) {
+        // Targets or a file list of that size are nonsense: taken as refused.
+        read->incremental = false;
+        read->data = ClipText();
+        return Refused();
+    }
+    // The owner is left waiting for the next request for a piece, which does not come.
+    read->result.tooBig = std::max(seen, kLargestText + 1);
+    read->data = ClipText();
+    return Finish();
 }
 
 bool X11Clipboard::Refused() {
@@ -461,7 +492,7 @@ bool X11Clipboard::Finish() {
     }
     if (result.files) {
         result.formats.insert(result.formats.begin(), Cf::HDrop);
-    } else if (result.text) {
+    } else if (result.text || result.tooBig > 0) {
         // The other desktop lists its 16-bit text beside the 8-bit one.
         result.formats.insert(result.formats.begin(), {Cf::Text, Cf::UnicodeText});
     }
@@ -518,8 +549,16 @@ bool X11Clipboard::OnProperty(ReplyPtr<xcb_get_property_reply_t> reply) {
         if (!reply) {
             return Refused();
         }
+        if (reply->bytes_after > 0) {
+            return TooBig(Bytes(reply.get()).size() + reply->bytes_after);
+        }
         if (reply->type != x.atoms.incr) {
-            return Answered(reply->type, ClipText(Bytes(reply.get())));
+            // The reply's own buffer becomes the text: nothing is copied.
+            const xcb_atom_t type = reply->type;
+            const std::string_view bytes = Bytes(reply.get());
+            std::shared_ptr<const void> keep(
+                reply.release(), [](const void* p) { std::free(const_cast<void*>(p)); });
+            return Answered(type, std::move(keep), bytes);
         }
         read->incremental = true;
         // The announced size is a lower bound of what comes; taking room for it at once
@@ -527,6 +566,9 @@ bool X11Clipboard::OnProperty(ReplyPtr<xcb_get_property_reply_t> reply) {
         if (xcb_get_property_value_length(reply.get()) >= 4) {
             uint32_t size = 0;
             std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
+            if (size >= kLargestText) {
+                return TooBig(size);
+            }
             read->data.Reserve(size);
         }
         return false;
@@ -535,10 +577,15 @@ bool X11Clipboard::OnProperty(ReplyPtr<xcb_get_property_reply_t> reply) {
         return false;
     }
     const std::string_view bytes = Bytes(reply.get());
+    if (reply->bytes_after > 0 || read->data.Size() + bytes.size() >= kLargestText) {
+        // Past the limit nothing more is taken, and the owner is asked for nothing more.
+        return TooBig(read->data.Size() + bytes.size() + reply->bytes_after);
+    }
     if (bytes.empty()) {
         read->incremental = false;
-        ClipText data = std::move(read->data);
-        return Answered(read->type, std::move(data));
+        auto data = std::make_shared<const ClipText>(std::move(read->data));
+        const std::string_view whole = data->View();
+        return Answered(read->type, std::move(data), whole);
     }
     read->type = reply->type;
     read->data.Append(bytes);
@@ -633,22 +680,27 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
         return false;
     }
     // The text itself is shared with the transfers, not copied for each paste.
-    std::shared_ptr<const ClipText> data;
+    std::shared_ptr<const void> keep;
+    std::string_view data;
     xcb_atom_t type = target;
     if (target == x.atoms.utf8String || target == x.atoms.textPlainUtf8 ||
-        target == x.atoms.textPlain) {
-        data = ownedText;
-    } else if (target == x.atoms.text) {
-        data = ownedText;
-        type = x.atoms.utf8String;
+        target == x.atoms.textPlain || target == x.atoms.text) {
+        auto text = std::make_shared<const SharedText>(*ownedText);
+        data = text->Utf8Bytes();
+        keep = std::move(text);
+        if (target == x.atoms.text) {
+            type = x.atoms.utf8String;
+        }
     } else if (target == XCB_ATOM_STRING) {
-        data = std::make_shared<const ClipText>(Utf8ToLatin1(ownedText->View()));
+        auto latin1 = std::make_shared<const std::string>(Utf8ToLatin1(ownedText->Utf8Bytes()));
+        data = *latin1;
+        keep = std::move(latin1);
     } else {
         return false;
     }
-    if (data->Size() <= kIncrementalAbove) {
+    if (data.size() <= kIncrementalAbove) {
         xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
-                            static_cast<uint32_t>(data->Size()), data->CStr());
+                            static_cast<uint32_t>(data.size()), data.data());
         return true;
     }
     if (!incremental) {
@@ -656,12 +708,12 @@ bool X11Clipboard::ConvertInto(xcb_window_t requestor, xcb_atom_t target, xcb_at
     }
     // Too big for one request: announce the size, then send a piece each time the
     // requestor deletes the property.
-    const uint32_t size = static_cast<uint32_t>(data->Size());
+    const uint32_t size = static_cast<uint32_t>(data.size());
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x.conn, requestor, XCB_CW_EVENT_MASK, &mask);
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, requestor, property, x.atoms.incr, 32, 1,
                         &size);
-    transfers.push_back({requestor, property, type, std::move(data), 0, Clock::now()});
+    transfers.push_back({requestor, property, type, std::move(keep), data, 0, Clock::now()});
     return true;
 }
 
@@ -750,9 +802,9 @@ bool X11Clipboard::ContinueTransfer(const xcb_property_notify_event_t& notify) {
     if (notify.state != XCB_PROPERTY_DELETE) {
         return true;
     }
-    const size_t length = std::min(kChunkBytes, it->data->Size() - it->offset);
+    const size_t length = std::min(kChunkBytes, it->bytes.size() - it->offset);
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
-                        static_cast<uint32_t>(length), it->data->CStr() + it->offset);
+                        static_cast<uint32_t>(length), it->bytes.data() + it->offset);
     it->offset += length;
     it->lastActivity = now;
     if (length == 0) {

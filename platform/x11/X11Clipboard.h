@@ -34,10 +34,9 @@
 
 namespace kestrio::x11 {
 
-// A text's bytes, kept with a terminating zero so that readers get a C string. A big text
-// lives in pages of its own that grow by being remapped rather than copied: a transfer of
-// many megabytes in pieces never copies what it already has, and room taken but not
-// written costs no memory.
+// A text's bytes as they come in, kept with a terminating zero. A big text lives in pages of its
+// own that grow by being remapped rather than copied: a transfer of many megabytes in pieces never
+// copies what it already has, and room taken but not written costs no memory.
 class ClipText {
 public:
     ClipText() = default;
@@ -75,11 +74,13 @@ public:
     bool Empty() override;
     bool IsFormatAvailable(uint32_t format) override;
     ClipboardHandle GetData(uint32_t format) override;
-    const char* Lock(ClipboardHandle handle) override;
+    size_t Size(ClipboardHandle handle) override;
+    std::optional<SharedText> Lock(ClipboardHandle handle) override;
     uint32_t FileCount(ClipboardHandle handle) override;
     std::u16string FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) override;
     uint32_t NextFormat(uint32_t format) override;
-    bool SetData(uint32_t format, std::string block) override;
+    // The text is served from the same buffer (UTF-8; a UTF-16 text is written as UTF-8 once).
+    bool SetData(uint32_t format, SharedText text) override;
 
     // Handles the connection's selection events; true when the event was one of them.
     // `announce` becomes true when a new snapshot is complete and the change should be
@@ -113,7 +114,10 @@ private:
     struct Snapshot {
         bool failed = false;  // the owner was given up: the clipboard does not open
         std::vector<uint32_t> formats;
-        std::shared_ptr<const ClipText> text;  // UTF-8
+        std::optional<SharedText> text;  // UTF-8, shared with the program and the transfers
+        // A text above kLargestText was offered and not taken: the bytes seen when reading
+        // stopped.
+        size_t tooBig = 0;
         std::optional<std::vector<std::string>> files;
     };
     enum class Step { Targets, Secret, Files, Text };
@@ -149,7 +153,8 @@ private:
         xcb_window_t requestor;
         xcb_atom_t property;
         xcb_atom_t type;
-        std::shared_ptr<const ClipText> data;
+        std::shared_ptr<const void> keep;  // what holds `bytes`
+        std::string_view bytes;
         size_t offset = 0;
         Clock::time_point lastActivity;
     };
@@ -158,7 +163,10 @@ private:
     void StartRead(xcb_window_t newOwner);
     void Ask(const std::string& target);
     bool AskNext();
-    bool Answered(xcb_atom_t type, ClipText data);
+    // `bytes` lie in what `keep` holds, which the snapshot may keep as the text.
+    bool Answered(xcb_atom_t type, std::shared_ptr<const void> keep, std::string_view bytes);
+    // The offer is bigger than the program takes: reading stops here.
+    bool TooBig(size_t seen);
     bool Refused();
     bool ReadTargets(std::string_view data);
     bool Finish();
@@ -189,9 +197,9 @@ private:
     xcb_window_t snapshotOwner = XCB_NONE;
     bool open = false;
     bool emptied = false;
-    std::optional<std::string> pendingText;
+    std::optional<SharedText> pendingText;
     bool owning = false;
-    std::shared_ptr<const ClipText> ownedText;
+    std::optional<SharedText> ownedText;  // UTF-8
     xcb_timestamp_t ownedSince = 0;
     // Selections taken over from an owner that went away whose change notice is still to
     // come: those changes are the program's own business and not announced.

@@ -181,12 +181,13 @@ public:
     bool EmptyClipboard() override;
     bool IsClipboardFormatAvailable(uint32_t format) override;
     ClipboardHandle GetClipboardData(uint32_t format) override;
-    const char* GlobalLock(ClipboardHandle handle) override;
+    size_t GlobalSize(ClipboardHandle handle) override;
+    std::optional<SharedText> GlobalLock(ClipboardHandle handle) override;
     void GlobalUnlock(ClipboardHandle handle) override;
     uint32_t DragQueryFileCount(ClipboardHandle drop) override;
     std::u16string DragQueryFile(ClipboardHandle drop, uint32_t index, uint32_t capacity) override;
     uint32_t EnumClipboardFormats(uint32_t format) override;
-    bool SetClipboardData(uint32_t format, std::string block) override;
+    bool SetClipboardData(uint32_t format, SharedText text) override;
     WindowHandle SetClipboardViewer(WindowHandle window) override;
     bool ChangeClipboardChain(WindowHandle window, WindowHandle next) override;
     intptr_t SendMessage(WindowHandle to, uint32_t message, uintptr_t wParam,
@@ -200,8 +201,8 @@ public:
     void EndDialog(WindowHandle dialog, int result) override;
     void SubclassDlgItem(CWnd& wnd, int controlId, WindowHandle dialog) override;
     WindowHandle GetDlgItem(WindowHandle dialog, int controlId) override;
-    void SetWindowText(WindowHandle window, const std::u16string& text) override;
-    std::u16string GetWindowText(WindowHandle window) override;
+    void SetWindowText(WindowHandle window, const SharedText& text) override;
+    SharedText GetWindowText(WindowHandle window) override;
     void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) override;
     void SetIcon(WindowHandle window, int iconId, bool big) override;
     bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey, uint8_t alpha,

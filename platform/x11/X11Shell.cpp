@@ -51,7 +51,11 @@ ClipboardHandle X11Desktop::GetClipboardData(uint32_t format) {
     return clipboardService->GetData(format);
 }
 
-const char* X11Desktop::GlobalLock(ClipboardHandle handle) {
+size_t X11Desktop::GlobalSize(ClipboardHandle handle) {
+    return clipboardService->Size(handle);
+}
+
+std::optional<SharedText> X11Desktop::GlobalLock(ClipboardHandle handle) {
     return clipboardService->Lock(handle);
 }
 
@@ -69,8 +73,8 @@ uint32_t X11Desktop::EnumClipboardFormats(uint32_t format) {
     return clipboardService->NextFormat(format);
 }
 
-bool X11Desktop::SetClipboardData(uint32_t format, std::string block) {
-    return clipboardService->SetData(format, std::move(block));
+bool X11Desktop::SetClipboardData(uint32_t format, SharedText text) {
+    return clipboardService->SetData(format, std::move(text));
 }
 
 WindowHandle X11Desktop::SetClipboardViewer(WindowHandle window) {

@@ -650,9 +650,9 @@ void X11Desktop::SetIcon(WindowHandle window, int, bool) {
     }
 }
 
-void X11Desktop::SetWindowText(WindowHandle window, const std::u16string& text) {
+void X11Desktop::SetWindowText(WindowHandle window, const SharedText& shared) {
     if (WindowRec* rec = FindWindow(window)) {
-        rec->top->setWindowTitle(ToQString(text));
+        rec->top->setWindowTitle(ToQString(shared.ToU16()));
         return;
     }
     ControlRec* control = FindControl(window);
@@ -660,9 +660,14 @@ void X11Desktop::SetWindowText(WindowHandle window, const std::u16string& text) 
         return;
     }
     if (auto* edit = dynamic_cast<EditControl*>(control->widget)) {
-        edit->SetText(text);
-    } else if (auto* line = qobject_cast<QLineEdit*>(control->widget);
-               line && control->kind == ControlKind::Edit) {
+        // The main window's text: the control keeps the buffer itself.
+        edit->SetText(shared);
+        return;
+    }
+    // The dialogs' short texts.
+    const std::u16string text = shared.ToU16();
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget);
+        line && control->kind == ControlKind::Edit) {
         line->setText(ToQString(text));
     } else if (auto* label = qobject_cast<QLabel*>(control->widget)) {
         label->setText(ToQString(text));
@@ -673,7 +678,7 @@ void X11Desktop::SetWindowText(WindowHandle window, const std::u16string& text) 
     }
 }
 
-std::u16string X11Desktop::GetWindowText(WindowHandle window) {
+SharedText X11Desktop::GetWindowText(WindowHandle window) {
     if (WindowRec* rec = FindWindow(window)) {
         return FromQString(rec->top->windowTitle());
     }

@@ -11,7 +11,7 @@ CKestrioDlg::CKestrioDlg(Platform& platform) : CDialog(platform), edit(platform)
         groupBrushes[i].color = kGroupColors[i];
     }
     for (auto& group : texts) {
-        group.assign(static_cast<size_t>(textNum[0]), std::u16string());
+        group.assign(static_cast<size_t>(textNum[0]), SharedText());
     }
     histTimes.assign(static_cast<size_t>(textNum[0]), 0);
 }
@@ -109,11 +109,11 @@ void CKestrioDlg::DoDataExchange() {
     edit.parentWnd = m_hWnd;
 }
 
-std::u16string CKestrioDlg::GetEditText() {
+SharedText CKestrioDlg::GetEditText() {
     return platform.GetWindowText(platform.GetDlgItem(m_hWnd, Res::Edit));
 }
 
-void CKestrioDlg::SetEditText(const std::u16string& text) {
+void CKestrioDlg::SetEditText(const SharedText& text) {
     platform.SetWindowText(platform.GetDlgItem(m_hWnd, Res::Edit), text);
 }
 
@@ -166,7 +166,7 @@ bool CKestrioDlg::OnInitDialog() {
     RegisterHotKeys();
 
     texts[0][0] = std::u16string(kTipText);
-    SetEditText(std::u16string(kTipText));
+    SetEditText(texts[0][0]);
     displaySource = DisplaySource::Chosen;
 
     listWnd = std::make_unique<CKestrioList>(platform);

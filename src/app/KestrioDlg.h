@@ -91,7 +91,7 @@ public:
     int32_t histCount = 0;
     int32_t histSerial = 0;
     std::array<int32_t, kGroupCount> curIndex = {0, 0, 0, 0};
-    std::array<std::vector<std::u16string>, kGroupCount> texts;
+    std::array<std::vector<SharedText>, kGroupCount> texts;
     std::vector<TimeT> histTimes;
     std::unique_ptr<CKestrioList> listWnd;
     bool listDirty = true;
@@ -124,18 +124,18 @@ public:
     void OnEndSession(bool ending);
     void DoDataExchange();
     // The edit control's text, and setting it (which sends no change notification).
-    std::u16string GetEditText();
-    void SetEditText(const std::u16string& text);
+    SharedText GetEditText();
+    void SetEditText(const SharedText& text);
 
     // ---- Text store (store/) -------------------------------------------------------------
     // Files a non-empty capture as the newest history entry.
-    void FileCapture(std::u16string text);
-    bool SameAsDisplay(const std::u16string& text) const;
-    bool SameAsNewest(const std::u16string& text) const;
+    void FileCapture(SharedText text);
+    bool SameAsDisplay(const SharedText& text) const;
+    bool SameAsNewest(const SharedText& text) const;
     // Clamps the four requested capacities in place and applies those that changed.
     void ResizeTextStores(std::array<int32_t, kGroupCount>& requested);
     // The current entry; nullptr when no group is current.
-    std::u16string* CurrentEntry();
+    SharedText* CurrentEntry();
 
     // ---- Browsing and editing (store/) ---------------------------------------------------
     void HistoryBackward();
@@ -149,8 +149,8 @@ public:
     // ---- Clipboard (clipboard/) ----------------------------------------------------------
     bool GetTextFromClilpboard();
     bool RecheckClipboard();
-    void ShowNonText(const std::u16string& text);
-    bool SetTextToClipboard(const std::u16string& text);
+    void ShowNonText(const SharedText& text);
+    bool SetTextToClipboard(const SharedText& text);
     // Makes the window the head of the viewer chain when a join is due; the tick reads the
     // clipboard just before it.
     void JoinClipboardChain();

@@ -1,6 +1,5 @@
 // Reading the clipboard and deciding what becomes of what it holds.
-#include <algorithm>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,37 +24,9 @@ inline constexpr const char* kNoticeNullHandle = "CLIPBOARD is NULL\n";
 inline constexpr const char* kNoticeLockFailed = "TEXT is NULL\n";
 inline constexpr const char* kNoticeFiles = "CLIPBOARD is FILE\n";
 inline constexpr const char* kNoticeNoText = "CLIPBOARD has not TEXT\n";
-
-// Converts the clipboard's 8-bit text in pieces, so that no second 8-bit copy of a text of
-// many megabytes is made. A piece ends just after a byte below 0x40: such a byte stands alone
-// in UTF-8 and is never the second byte of a double-byte code page's character, so no
-// character is cut.
-std::u16string WideText(Platform& platform, const char* bytes) {
-    constexpr size_t kPiece = 64 * 1024;
-    const size_t length = std::strlen(bytes);
-    if (length <= kPiece) {
-        return platform.MultiByteToWideChar(std::string(bytes, length));
-    }
-    std::u16string wide;
-    wide.reserve(length);
-    std::string piece;
-    size_t start = 0;
-    while (start < length) {
-        size_t end = std::min(length, start + kPiece);
-        while (end < length && static_cast<unsigned char>(bytes[end - 1]) >= 0x40) {
-            ++end;
-        }
-        piece.assign(bytes + start, end - start);
-        wide += platform.MultiByteToWideChar(piece);
-        start = end;
-    }
-    // Room was made for one character per byte; a text of longer characters gives the
-    // rest back before it is kept.
-    if (wide.capacity() - wide.size() > wide.size() / 8) {
-        wide.shrink_to_fit();
-    }
-    return wide;
-}
+// A text above kLargestText is not taken: one program's copy must not cost the memory of
+// any size it likes.
+inline constexpr const char* kNoticeTooBig = "TEXT is TOO BIG\n";
 
 // A file's full name. A name that fills the ordinary buffer may have been cut, so it is
 // fetched again with room for the longest name the desktop allows: a cut path would show
@@ -89,7 +60,10 @@ bool CKestrioDlg::GetTextFromClilpboard() {
         KTRACE("%d:Retry Out!!!!!!!!!!\n", n);
     }
 
-    std::u16string working;
+    // The text as the desktop holds it, shared and not copied: the history and the window
+    // keep this same buffer.
+    SharedText working;
+    std::u16string fileList;
     const char* notice = nullptr;
     if (!opened) {
         notice = kNoticeOpenError;
@@ -97,10 +71,11 @@ bool CKestrioDlg::GetTextFromClilpboard() {
         const ClipboardHandle handle = platform.GetClipboardData(Cf::Text);
         if (handle == 0) {
             notice = kNoticeNullHandle;
+        } else if (platform.GlobalSize(handle) > kLargestText) {
+            notice = kNoticeTooBig;
         } else {
-            const char* bytes = platform.GlobalLock(handle);
-            if (bytes != nullptr) {
-                working = WideText(platform, bytes);
+            if (std::optional<SharedText> text = platform.GlobalLock(handle)) {
+                working = text->UpToZero();
             } else {
                 notice = kNoticeLockFailed;
             }
@@ -110,10 +85,11 @@ bool CKestrioDlg::GetTextFromClilpboard() {
         const ClipboardHandle drop = platform.GetClipboardData(Cf::HDrop);
         const uint32_t files = drop != 0 ? platform.DragQueryFileCount(drop) : 0;
         for (uint32_t i = 0; i < files; ++i) {
-            working += u"FILE: ";
-            working += FetchFileName(platform, drop, i);
-            working += u"\r\n";
+            fileList += u"FILE: ";
+            fileList += FetchFileName(platform, drop, i);
+            fileList += u"\r\n";
         }
+        working = std::move(fileList);
         notice = kNoticeFiles;
     } else {
         notice = kNoticeNoText;
@@ -151,8 +127,8 @@ bool CKestrioDlg::GetTextFromClilpboard() {
         filed = true;
     }
     // The newest entry holds the text now (filed, or the same as it): the window is given
-    // that, and the working copy goes before the window makes its own.
-    std::u16string().swap(working);
+    // that buffer, and a text read again the same is let go.
+    working.clear();
 
     if (!heldBack) {
         SetEditText(texts[0][static_cast<size_t>(histNewest)]);
@@ -173,7 +149,7 @@ bool CKestrioDlg::RecheckClipboard() {
     return true;
 }
 
-void CKestrioDlg::ShowNonText(const std::u16string& text) {
+void CKestrioDlg::ShowNonText(const SharedText& text) {
     SetEditText(text);
     displaySource = DisplaySource::Clipboard;
     curGroup = -1;

@@ -7,13 +7,11 @@
 
 namespace kestrio {
 
-bool CKestrioDlg::SetTextToClipboard(const std::u16string& text) {
+bool CKestrioDlg::SetTextToClipboard(const SharedText& text) {
     KTRACE("SetTextToClipboard\n");
-    // The clipboard's 8-bit text ends at its first zero, so that is where the text ends
-    // for the conversion too.
-    const std::u16string whole = text.substr(0, text.find(u'\0'));
-    std::string block = platform.WideCharToMultiByte(whole);
-    block.push_back('\0');
+    // The clipboard's text ends at its first zero, as a C string does; the buffer is handed
+    // on, not copied.
+    SharedText block = text.UpToZero();
 
     // Written with no owner window: the clipboard is not tied to the main window.
     if (!platform.OpenClipboard(kNoWindow)) {

@@ -43,7 +43,7 @@ bool CKestrioDlg::SaveDataFile() {
                 continue;
             }
             entries.push_back(DataFileEntry{group, static_cast<int32_t>(index),
-                                            EncodeEntryText(slots[index], encode)});
+                                            EncodeEntryText(slots[index].ToU16(), encode)});
         }
     }
 

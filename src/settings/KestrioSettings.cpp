@@ -105,9 +105,9 @@ void CKestrioSettings::OnOK() {
         s.hotKey[i] = static_cast<int32_t>(platform.GetHotKey(hotKeyControls[i]));
     }
 
-    s.listHeight = ParseDecimalLikeWcstol(platform.GetWindowText(listHeightEdit));
+    s.listHeight = ParseDecimalLikeWcstol(platform.GetWindowText(listHeightEdit).ToU16());
     for (size_t i = 0; i < textNumEdits.size(); ++i) {
-        textNum[i] = ParseDecimalLikeWcstol(platform.GetWindowText(textNumEdits[i]));
+        textNum[i] = ParseDecimalLikeWcstol(platform.GetWindowText(textNumEdits[i]).ToU16());
     }
     CDialog::OnOK();
 }

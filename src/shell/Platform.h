@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/SharedText.h"
 #include "shell/WinConst.h"
 
 namespace kestrio {
@@ -93,9 +94,15 @@ public:
     virtual bool IsClipboardFormatAvailable(uint32_t format) = 0;
     // A data handle for the format, or 0.
     virtual ClipboardHandle GetClipboardData(uint32_t format) = 0;
-    // The zero-terminated 8-bit text behind a CF_TEXT handle, valid until GlobalUnlock;
-    // nullptr when the block cannot be locked.
-    virtual const char* GlobalLock(ClipboardHandle handle) = 0;
+    // The size in bytes of the block behind a handle as the desktop holds it (for CF_TEXT:
+    // the text in the desktop's own encoding), so that a block too big to take is known
+    // before it is locked; 0 for no block.
+    virtual size_t GlobalSize(ClipboardHandle handle) = 0;
+    // The text behind a CF_TEXT handle, in the desktop's encoding and shared rather than
+    // copied wherever the desktop lets the program keep its buffer; it stays valid after
+    // GlobalUnlock and CloseClipboard for as long as it is kept. Nothing when the block
+    // cannot be locked.
+    virtual std::optional<SharedText> GlobalLock(ClipboardHandle handle) = 0;
     virtual void GlobalUnlock(ClipboardHandle handle) = 0;
     // The number of files behind a CF_HDROP handle.
     virtual uint32_t DragQueryFileCount(ClipboardHandle drop) = 0;
@@ -105,9 +112,9 @@ public:
                                          uint32_t capacity) = 0;
     // The format after `format` (0 starts), 0 after the last.
     virtual uint32_t EnumClipboardFormats(uint32_t format) = 0;
-    // Hands a block to the open clipboard; the block is the whole 8-bit text with its
-    // terminating zero byte.
-    virtual bool SetClipboardData(uint32_t format, std::string block) = 0;
+    // Hands a text to the open clipboard as CF_TEXT, whole (a zero character is part of it).
+    // The desktop keeps the same buffer, not a copy, where its clipboard can serve from it.
+    virtual bool SetClipboardData(uint32_t format, SharedText text) = 0;
 
     // ---- Clipboard viewer chain --------------------------------------------------------
     // Makes `window` the head of the chain; returns the previous head or 0.
@@ -141,8 +148,11 @@ public:
     virtual void SubclassDlgItem(CWnd& wnd, int controlId, WindowHandle dialog) = 0;
     virtual WindowHandle GetDlgItem(WindowHandle dialog, int controlId) = 0;
 
-    virtual void SetWindowText(WindowHandle window, const std::u16string& text) = 0;
-    virtual std::u16string GetWindowText(WindowHandle window) = 0;
+    // A window's title or a control's text. The main window's edit control shows the text
+    // it is given without a copy of its own where the desktop allows, and until the user
+    // edits it GetWindowText gives back that same buffer.
+    virtual void SetWindowText(WindowHandle window, const SharedText& text) = 0;
+    virtual SharedText GetWindowText(WindowHandle window) = 0;
     virtual void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) = 0;
     virtual void SetIcon(WindowHandle window, int iconId, bool big) = 0;
     virtual bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey, uint8_t alpha,

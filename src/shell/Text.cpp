@@ -43,36 +43,8 @@ std::u16string FromUtf8(std::string_view bytes) {
     size_t o = 0;
     size_t i = 0;
     while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            out[o++] = static_cast<char16_t>(b0);
-            ++i;
-            continue;
-        }
-        uint32_t c = 0xFFFD;
         size_t length = 1;
-        auto continuation = [&](size_t k) {
-            return i + k < bytes.size() &&
-                   (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-        };
-        auto at = [&](size_t k) { return static_cast<uint32_t>(bytes[i + k]) & 0x3F; };
-        if (b0 >= 0xC2 && b0 < 0xE0 && continuation(1)) {
-            c = ((b0 & 0x1Fu) << 6) | at(1);
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 < 0xF0 && continuation(1) && continuation(2)) {
-            c = ((b0 & 0x0Fu) << 12) | (at(1) << 6) | at(2);
-            length = 3;
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
-                c = 0xFFFD;
-            }
-        } else if (b0 >= 0xF0 && b0 < 0xF5 && continuation(1) && continuation(2) &&
-                   continuation(3)) {
-            c = ((b0 & 0x07u) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
-            length = 4;
-            if (c < 0x10000 || c > 0x10FFFF) {
-                c = 0xFFFD;
-            }
-        }
+        uint32_t c = DecodeUtf8(bytes, i, length);
         if (c >= 0x10000) {
             c -= 0x10000;
             out[o++] = static_cast<char16_t>(0xD800 + (c >> 10));

@@ -34,8 +34,8 @@ void MoveCursor(CKestrioDlg& dlg, bool older) {
 // Shows the current entry after a step and, outside the focus mode, puts it on the
 // clipboard at once; in the focus mode it goes there when the focus leaves.
 void ShowStepEntry(CKestrioDlg& dlg) {
-    const std::u16string* current = dlg.CurrentEntry();
-    const std::u16string shown = current != nullptr ? *current : std::u16string();
+    const SharedText* current = dlg.CurrentEntry();
+    const SharedText shown = current != nullptr ? *current : SharedText();
     dlg.SetEditText(shown);
     dlg.displaySource = DisplaySource::Chosen;
     if (dlg.focusMode != FocusMode::Focus) {
@@ -115,7 +115,7 @@ void CKestrioDlg::OnExecMenu(uint32_t command) {
             break;
         }
     }
-    const std::u16string* current = CurrentEntry();
+    const SharedText* current = CurrentEntry();
     if (current == nullptr) {
         // A stray number while a notice is shown: there is no entry to show, so the notice
         // stays as it is and nothing else changes.
@@ -135,11 +135,12 @@ void CKestrioDlg::CommitEditText() {
     if (curGroup == -1) {
         return;
     }
-    std::u16string* current = CurrentEntry();
+    SharedText* current = CurrentEntry();
     if (current == nullptr) {
         return;
     }
-    std::u16string typed = GetEditText();
+    // Unedited, the window gives back the buffer it was given, and this costs nothing.
+    SharedText typed = GetEditText();
     if (typed != *current) {
         *current = std::move(typed);
         listDirty = true;

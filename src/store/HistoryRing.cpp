@@ -32,7 +32,7 @@ int32_t WrapIndex(int32_t index, int32_t size) {
 HistoryRing ResizeHistory(HistoryRing old, int32_t newCapacity) {
     newCapacity = std::max(newCapacity, 1);
     HistoryRing ring;
-    ring.texts.assign(static_cast<size_t>(newCapacity), std::u16string());
+    ring.texts.assign(static_cast<size_t>(newCapacity), SharedText());
     ring.times.assign(static_cast<size_t>(newCapacity), 0);
     ring.serial = std::max(old.serial, 0);
     // Serials keep their meaning (the count of captures before the entry), so the slots in

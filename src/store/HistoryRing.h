@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/Platform.h"
+#include "shell/SharedText.h"
 
 namespace kestrio::ring {
 
@@ -30,7 +31,7 @@ int32_t WrapIndex(int32_t index, int32_t size);
 // The history as the controller keeps it: texts and capture times, one per slot (the
 // vectors' length is the capacity), and the ring's indexes.
 struct HistoryRing {
-    std::vector<std::u16string> texts;
+    std::vector<SharedText> texts;
     std::vector<TimeT> times;
     int32_t newest = 0;  // slot of the newest entry
     int32_t count = 0;   // slots in use, counted from slot 0

@@ -10,8 +10,8 @@ namespace kestrio {
 namespace {
 
 // The entry at a group's cursor, or nullptr when the group or the cursor is out of range.
-const std::u16string* EntryAt(const std::array<std::vector<std::u16string>, kGroupCount>& texts,
-                              const std::array<int32_t, kGroupCount>& cursors, int32_t group) {
+const SharedText* EntryAt(const std::array<std::vector<SharedText>, kGroupCount>& texts,
+                          const std::array<int32_t, kGroupCount>& cursors, int32_t group) {
     if (group < 0 || group >= kGroupCount) {
         return nullptr;
     }
@@ -25,7 +25,7 @@ const std::u16string* EntryAt(const std::array<std::vector<std::u16string>, kGro
 
 }  // namespace
 
-void CKestrioDlg::FileCapture(std::u16string text) {
+void CKestrioDlg::FileCapture(SharedText text) {
     histSerial = histSerial + 1;
     histNewest = histNewest + 1;
     if (histNewest >= histCount && histCount < textNum[0]) {
@@ -38,20 +38,20 @@ void CKestrioDlg::FileCapture(std::u16string text) {
     histTimes[static_cast<size_t>(histNewest)] = platform.Now();
 }
 
-bool CKestrioDlg::SameAsDisplay(const std::u16string& text) const {
-    const std::u16string* current = EntryAt(texts, curIndex, curGroup);
+bool CKestrioDlg::SameAsDisplay(const SharedText& text) const {
+    const SharedText* current = EntryAt(texts, curIndex, curGroup);
     return current != nullptr && *current == text;
 }
 
-bool CKestrioDlg::SameAsNewest(const std::u16string& text) const {
+bool CKestrioDlg::SameAsNewest(const SharedText& text) const {
     if (histNewest < 0 || static_cast<size_t>(histNewest) >= texts[0].size()) {
         return false;
     }
     return texts[0][static_cast<size_t>(histNewest)] == text;
 }
 
-std::u16string* CKestrioDlg::CurrentEntry() {
-    return const_cast<std::u16string*>(EntryAt(texts, curIndex, curGroup));
+SharedText* CKestrioDlg::CurrentEntry() {
+    return const_cast<SharedText*>(EntryAt(texts, curIndex, curGroup));
 }
 
 void CKestrioDlg::ResizeTextStores(std::array<int32_t, kGroupCount>& requested) {
@@ -78,7 +78,7 @@ void CKestrioDlg::ResizeTextStores(std::array<int32_t, kGroupCount>& requested) 
             histSerial = history.serial;
             curIndex[0] = history.cursor;
         } else {
-            std::vector<std::u16string> resized(static_cast<size_t>(capacity));
+            std::vector<SharedText> resized(static_cast<size_t>(capacity));
             const size_t kept = std::min(resized.size(), texts[g].size());
             for (size_t i = 0; i < kept; ++i) {
                 resized[i] = std::move(texts[g][i]);

@@ -35,7 +35,8 @@ void CKestrioDlg::ShowPopupMenu(Point screenPoint) {
         }
         const auto time = platform.FormatLocalTime(histTimes[slot], "%H:%M");
         InsertMenu(*popup, position, Res::CmdEntryFirst + static_cast<uint32_t>(slot),
-                   HistoryMenuLabel(static_cast<int32_t>(serial), time, texts[0][slot]));
+                   HistoryMenuLabel(static_cast<int32_t>(serial), time,
+                                    texts[0][slot].Prefix(kMenuTextChars)));
         ++position;
     }
 
@@ -51,7 +52,8 @@ void CKestrioDlg::ShowPopupMenu(Point screenPoint) {
                                      kGroupCommandStride * static_cast<uint32_t>(group) +
                                      static_cast<uint32_t>(index);
             AppendMenu(*submenu, command,
-                       TemplateMenuLabel(index, groupTexts[static_cast<size_t>(index)]));
+                       TemplateMenuLabel(
+                           index, groupTexts[static_cast<size_t>(index)].Prefix(kMenuTextChars)));
         }
     }
 

@@ -43,7 +43,7 @@ void CKestrioDlg::UpdateListWindow() {
                 std::u16string row = Format16("%02d [", serial);
                 row += time;
                 row += u"] ";
-                row += view::ListRowText(texts[0][slot]);
+                row += view::ListRowText(texts[0][slot].Prefix(view::kListRowTextMax));
                 platform.ListAddString(box, view::CleanListRow(row));
             }
         }
@@ -54,7 +54,8 @@ void CKestrioDlg::UpdateListWindow() {
             platform.ListResetContent(box);
             for (int32_t index = textNum[static_cast<size_t>(g)] - 1; index >= 0; --index) {
                 std::u16string row = Format16("%02d: ", index);
-                row += view::ListRowText(group[static_cast<size_t>(index)]);
+                row += view::ListRowText(
+                    group[static_cast<size_t>(index)].Prefix(view::kListRowTextMax));
                 platform.ListAddString(box, view::CleanListRow(row));
             }
         }

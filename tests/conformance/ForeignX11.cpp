@@ -168,16 +168,17 @@ void ForeignX11::AnswerNow(const xcb_selection_request_event_t& request) {
                 continue;
             }
             if (answer == Answer::StallHalfway ||
-                (answer == Answer::Slowly && data.size() > piece)) {
+                (answer == Answer::Slowly && (data.size() > piece || repeatTo > 0))) {
                 // Announce an incremental transfer; its pieces follow as the requestor
                 // deletes the property, or never.
-                const uint32_t size = static_cast<uint32_t>(data.size());
+                const size_t total = repeatTo > 0 ? repeatTo : data.size();
+                const uint32_t size = static_cast<uint32_t>(repeatTo > 0 ? piece : data.size());
                 const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(conn, request.requestor, XCB_CW_EVENT_MASK, &mask);
                 xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property,
                                     Atom("INCR"), 32, 1, &size);
                 if (answer == Answer::Slowly) {
-                    transfers.push_back({request.requestor, property, atom, data, 0,
+                    transfers.push_back({request.requestor, property, atom, data, total, 0,
                                          std::chrono::steady_clock::time_point::max()});
                 }
             } else {
@@ -225,10 +226,20 @@ void ForeignX11::SendPieces() {
                 continue;
             }
             // The last piece is an empty one.
-            const size_t length = std::min(piece, it->data.size() - it->offset);
+            const size_t length = std::min(piece, it->total - it->offset);
+            std::string repeated;
+            const char* bytes = it->data.data() + it->offset;
+            if (it->total != it->data.size()) {
+                repeated.reserve(length);
+                for (size_t i = 0; i < length; ++i) {
+                    repeated.push_back(it->data[(it->offset + i) % it->data.size()]);
+                }
+                bytes = repeated.data();
+            }
             xcb_change_property(conn, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type,
-                                8, static_cast<uint32_t>(length), it->data.data() + it->offset);
+                                8, static_cast<uint32_t>(length), bytes);
             it->offset += length;
+            pieceBytesSent += length;
             it->due = std::chrono::steady_clock::time_point::max();
             if (length == 0) {
                 it = transfers.erase(it);
@@ -245,6 +256,11 @@ void ForeignX11::SendPieces() {
     for (const auto& request : due) {
         AnswerNow(request);
     }
+}
+
+size_t ForeignX11::PieceBytesSent() {
+    std::lock_guard lock(mutex);
+    return pieceBytesSent;
 }
 
 void ForeignX11::Loop() {

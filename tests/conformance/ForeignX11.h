@@ -37,6 +37,12 @@ public:
              Answer answer = Answer::Normally);
     std::chrono::milliseconds delay{150};
     size_t piece = 64 * 1024;
+    // Slowly: the data is sent over and over up to this many bytes (0: once), and the
+    // transfer announces one piece as its size (a lower bound, as the protocol allows), so
+    // that a reader learns the size only by reading.
+    size_t repeatTo = 0;
+    // The bytes sent in pieces so far.
+    size_t PieceBytesSent();
     // The targets other programs asked this one for, in order.
     std::vector<std::string> Asked();
     // Whether this program still owns the CLIPBOARD selection.
@@ -72,6 +78,7 @@ private:
         xcb_atom_t property;
         xcb_atom_t type;
         std::string data;
+        size_t total = 0;  // what the transfer sends: data.size(), or repeatTo
         size_t offset = 0;
         std::chrono::steady_clock::time_point due;
     };
@@ -99,6 +106,7 @@ private:
     std::vector<std::string> asked;
     std::vector<Delayed> delayed;
     std::vector<Transfer> transfers;
+    size_t pieceBytesSent = 0;
     bool owns = false;
 };
 

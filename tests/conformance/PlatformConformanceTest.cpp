@@ -521,8 +521,8 @@ protected:
         std::optional<std::u16string> text;
         if (P().IsClipboardFormatAvailable(Cf::Text)) {
             const ClipboardHandle handle = P().GetClipboardData(Cf::Text);
-            if (const char* bytes = handle ? P().GlobalLock(handle) : nullptr) {
-                text = P().MultiByteToWideChar(bytes);
+            if (std::optional<SharedText> locked = handle ? P().GlobalLock(handle) : std::nullopt) {
+                text = locked->UpToZero().ToU16();
                 P().GlobalUnlock(handle);
             }
         }
@@ -535,9 +535,7 @@ protected:
             return false;
         }
         P().EmptyClipboard();
-        std::string block = P().WideCharToMultiByte(text);
-        block += '\0';
-        P().SetClipboardData(Cf::Text, block);
+        P().SetClipboardData(Cf::Text, SharedText(text));
         P().CloseClipboard();
         return true;
     }

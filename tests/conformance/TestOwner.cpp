@@ -1,11 +1,13 @@
 // A clipboard owner for the end-to-end tests and the measurements, for offers xclip cannot
 // make: any targets, answered at once, slowly and in pieces, or never.
 //
-//   kestrio_test_owner [--slowly MS] [--piece BYTES] [--never] [--exit-after SECONDS]
-//                      TARGET=TEXT | TARGET=@FILE ...
+//   kestrio_test_owner [--slowly MS] [--piece BYTES] [--repeat-to BYTES] [--never]
+//                      [--exit-after SECONDS] TARGET=TEXT | TARGET=@FILE ...
 //     Owns the CLIPBOARD selection with these targets; prints "owned" once it does and
 //     "sent <seconds since the epoch>" each time an answer has gone out whole. Ends when
-//     another program takes the selection, after --exit-after, or on SIGTERM.
+//     another program takes the selection, after --exit-after, or on SIGTERM, and then
+//     prints "pieces <bytes>", what it sent in pieces. --repeat-to (with --slowly) sends
+//     the text over and over up to that size, announcing only one piece.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
             owner.delay = std::chrono::milliseconds(std::stoi(args[++i]));
         } else if (arg == "--piece" && i + 1 < args.size()) {
             owner.piece = std::stoul(args[++i]);
+        } else if (arg == "--repeat-to" && i + 1 < args.size()) {
+            owner.repeatTo = std::stoull(args[++i]);
         } else if (arg == "--never") {
             answer = ForeignX11::Answer::Never;
         } else if (arg == "--exit-after" && i + 1 < args.size()) {
@@ -85,5 +89,7 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::printf("pieces %zu\n", owner.PieceBytesSent());
+    std::fflush(stdout);
     return 0;
 }

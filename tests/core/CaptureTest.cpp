@@ -254,6 +254,47 @@ TEST_F(CaptureTest, ABigTextIsFiledAndShownWhole) {
     EXPECT_TRUE(WindowText() == big);
 }
 
+// A capture is held once: the history and the window keep the buffer the clipboard gave,
+// and browsing back to it puts that same buffer on the clipboard again.
+TEST_F(CaptureTest, TheHistoryAndTheWindowShareTheCapturedBuffer) {
+    CKestrioDlg& dlg = StartElsewhere();
+    Copy(u"shared once");
+    const SharedText& filed = dlg.texts[0][static_cast<size_t>(dlg.histNewest)];
+    EXPECT_TRUE(sim.GetWindowText(sim.EditControl()).SharesBufferWith(filed));
+
+    Copy(u"next");
+    dlg.HistoryBackward();
+    EXPECT_EQ(WindowText(), u"shared once");
+    EXPECT_TRUE(sim.GetWindowText(sim.EditControl()).SharesBufferWith(filed));
+    EXPECT_EQ(sim.ClipboardText(), u"shared once");
+}
+
+// A text above the limit is not taken: nothing is filed, and the window and the balloon
+// say why, as for the other notices.
+TEST_F(CaptureTest, ATextAboveTheLimitIsNotFiledAndGivesItsNotice) {
+    CKestrioDlg& dlg = StartElsewhere();
+    Copy(u"before");
+    std::string huge;
+    huge.reserve(kLargestText + 2);
+    huge.assign(kLargestText, 'a');  // with its terminating zero, one byte above the limit
+    const auto locks = [&] { return std::count(sim.calls.begin(), sim.calls.end(), "GlobalLock"); };
+    const auto locksBefore = locks();
+    sim.CopyBytes(huge);
+    huge = std::string();
+    sim.Tick();
+
+    EXPECT_EQ(dlg.histSerial, 1);
+    EXPECT_EQ(WindowText(), u"");
+    EXPECT_EQ(dlg.curGroup, -1);
+    EXPECT_EQ(sim.Balloon(), u"TEXT is TOO BIG\n");
+    EXPECT_EQ(CountTraces("TEXT is TOO BIG\n"), 1u);
+    EXPECT_EQ(locks(), locksBefore) << "the big block was never locked";
+
+    Copy(u"after");
+    EXPECT_EQ(dlg.histSerial, 2);
+    EXPECT_EQ(WindowText(), u"after");
+}
+
 // While the window has the focus a capture is filed but held back; it is shown when the
 // focus goes.
 TEST_F(CaptureTest, CaptureInFocusModeIsShownWhenTheFocusGoes) {

@@ -39,7 +39,7 @@ protected:
         sim.Tick();
         return other;
     }
-    std::u16string WindowText() { return sim.GetWindowText(sim.EditControl()); }
+    std::u16string WindowText() { return sim.GetWindowText(sim.EditControl()).ToU16(); }
 
     // Started, joined, and the user at work in another program (no focus mode).
     CKestrioDlg& StartElsewhere() {

@@ -438,7 +438,7 @@ void PlayTimeline(TimelineRun& run, int64_t endMs,
                            std::to_string(static_cast<int>(dlg.focusMode)) + " at " +
                            std::to_string(r.left) + "," + std::to_string(r.top) + " balloon " +
                            ToUtf8(desk.Balloon()) + " text " +
-                           ToUtf8(desk.GetWindowText(desk.EditControl())) + " traces " +
+                           ToUtf8(desk.GetWindowText(desk.EditControl()).ToU16()) + " traces " +
                            std::to_string(desk.traces.size()));
     }
 }

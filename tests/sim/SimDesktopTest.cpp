@@ -135,12 +135,12 @@ TEST_F(SimDesktopTest, ProgramWritesOnlyWhileOpenAndOwnsWhatItWrote) {
     sim.CopyText(u"before");
 
     EXPECT_FALSE(sim.EmptyClipboard());
-    EXPECT_FALSE(sim.SetClipboardData(Cf::Text, std::string("x\0", 2)));
+    EXPECT_FALSE(sim.SetClipboardData(Cf::Text, u"x"));
     EXPECT_EQ(sim.ClipboardText(), u"before");
 
     ASSERT_TRUE(sim.OpenClipboard(window));
     ASSERT_TRUE(sim.EmptyClipboard());
-    ASSERT_TRUE(sim.SetClipboardData(Cf::Text, std::string("mine\0", 5)));
+    ASSERT_TRUE(sim.SetClipboardData(Cf::Text, u"mine"));
     sim.CloseClipboard();
     EXPECT_EQ(sim.ClipboardText(), u"mine");
     EXPECT_EQ(sim.ClipboardFormats(), std::vector<uint32_t>{Cf::Text});
@@ -162,9 +162,10 @@ TEST_F(SimDesktopTest, FormatsAreListedInTheOrderTheyWerePutAndReadThroughHandle
 
     const ClipboardHandle text = sim.GetClipboardData(Cf::Text);
     ASSERT_NE(text, 0u);
-    const char* bytes = sim.GlobalLock(text);
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_STREQ(bytes, "text");
+    EXPECT_EQ(sim.GlobalSize(text), 5u) << "the 8-bit text and its zero";
+    const std::optional<SharedText> locked = sim.GlobalLock(text);
+    ASSERT_TRUE(locked.has_value());
+    EXPECT_EQ(*locked, u"text");
     sim.GlobalUnlock(text);
 
     const ClipboardHandle drop = sim.GetClipboardData(Cf::HDrop);
@@ -187,8 +188,8 @@ TEST_F(SimDesktopTest, NullHandleAndFailedLockHappenOnceEach) {
     const ClipboardHandle handle = sim.GetClipboardData(Cf::Text);
     ASSERT_NE(handle, 0u);
     sim.failTextLock = true;
-    EXPECT_EQ(sim.GlobalLock(handle), nullptr);
-    EXPECT_STREQ(sim.GlobalLock(handle), "abc");
+    EXPECT_EQ(sim.GlobalLock(handle), std::nullopt);
+    EXPECT_EQ(sim.GlobalLock(handle), u"abc");
     sim.CloseClipboard();
 }
 
@@ -252,7 +253,7 @@ TEST_F(SimDesktopTest, JoiningTheChainNotifiesTheNewHeadAndChangesTravelAlongIt)
     // The program's own write is announced too, when it closes the clipboard.
     ASSERT_TRUE(sim.OpenClipboard(kNoWindow));
     sim.EmptyClipboard();
-    sim.SetClipboardData(Cf::Text, std::string("y\0", 2));
+    sim.SetClipboardData(Cf::Text, u"y");
     EXPECT_EQ(sim.DrawClipboardReceived(a), 2) << "nothing before the close";
     sim.CloseClipboard();
     EXPECT_EQ(program.Of(Msg::DrawClipboard).size(), 3u);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "WaylandClipboard.h"
@@ -118,8 +119,8 @@ protected:
         }
         std::optional<std::string> text;
         if (const ClipboardHandle handle = clipboard->GetData(Cf::Text)) {
-            if (const char* bytes = clipboard->Lock(handle)) {
-                text = bytes;
+            if (std::optional<SharedText> locked = clipboard->Lock(handle)) {
+                text = std::string(locked->Utf8Bytes());
             }
         }
         clipboard->Close();
@@ -154,7 +155,7 @@ TEST_F(ClipboardReader, ATextIsAnnouncedOnceItIsWhole) {
 TEST_F(ClipboardReader, TheProgramsTextIsPastedByOthersAndAnnouncedOnce) {
     ASSERT_TRUE(clipboard->Open(false));
     clipboard->Empty();
-    clipboard->SetData(Cf::Text, kNonLatin + std::string(1, '\0'));
+    clipboard->SetData(Cf::Text, SharedText::Utf8(kNonLatin));
     clipboard->Close();
     // It reads back at once, and its coming back as the selection is one change.
     EXPECT_EQ(ReadText(), kNonLatin);
@@ -169,7 +170,7 @@ TEST_F(ClipboardReader, TheProgramsTextIsPastedByOthersAndAnnouncedOnce) {
     const std::string big(8 << 20, 'b');
     ASSERT_TRUE(clipboard->Open(false));
     clipboard->Empty();
-    clipboard->SetData(Cf::Text, big);
+    clipboard->SetData(Cf::Text, SharedText::Utf8(big));
     clipboard->Close();
     EXPECT_EQ(Paste(), big);
 }
@@ -208,6 +209,7 @@ struct Hostile {
     const char* mode;
     const char* argument;
     bool givenUp;  // the change is announced with a clipboard that does not open
+    bool tooBig;   // the change is announced with a text too big to take
 };
 
 class HostileOwners : public ClipboardReader, public ::testing::WithParamInterface<Hostile> {};
@@ -223,6 +225,14 @@ TEST_P(HostileOwners, NeitherStallTheLoopNorFillTheMemoryAndTheNextCopyIsFiled) 
         EXPECT_EQ(announced, 1);
         EXPECT_FALSE(clipboard->Open(true));
     }
+    if (hostile.tooBig) {
+        EXPECT_EQ(announced, 1);
+        ASSERT_TRUE(clipboard->Open(true));
+        const ClipboardHandle handle = clipboard->GetData(Cf::Text);
+        EXPECT_GT(clipboard->Size(handle), kLargestText);
+        EXPECT_FALSE(clipboard->Lock(handle));
+        clipboard->Close();
+    }
 
     WlCopy("the next copy");
     ASSERT_TRUE(WaitFor([&] { return ReadsText("the next copy"); }));
@@ -234,9 +244,10 @@ TEST_P(HostileOwners, NeitherStallTheLoopNorFillTheMemoryAndTheNextCopyIsFiled) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileOwners,
-                         ::testing::Values(Hostile{"hang", "", true}, Hostile{"endless", "", true},
-                                           Hostile{"mimes", "1000", false},
-                                           Hostile{"midway", "half of it is lost", false}),
+                         ::testing::Values(Hostile{"hang", "", true, false},
+                                           Hostile{"endless", "", false, true},
+                                           Hostile{"mimes", "1000", false, false},
+                                           Hostile{"midway", "half of it is lost", false, false}),
                          [](const ::testing::TestParamInfo<Hostile>& info) {
                              return std::string(info.param.mode);
                          });

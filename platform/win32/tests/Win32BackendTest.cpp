@@ -212,11 +212,14 @@ TEST_F(Win32BackendTest, DefaultHandlingIsTheSystemsAndItsResultComesBack) {
     ControlProbe edit(desk);
     desk.SubclassDlgItem(edit, 1000, probe.m_hWnd);
     ASSERT_NE(edit.m_hWnd, kNoWindow);
-    desk.SetWindowText(edit.m_hWnd, u"ab\r\ncd \u00e9\U0001F600");
+    const SharedText set(u"ab\r\ncd \u00e9\U0001F600");
+    desk.SetWindowText(edit.m_hWnd, set);
     EXPECT_EQ(desk.GetWindowText(edit.m_hWnd), u"ab\r\ncd \u00e9\U0001F600");
+    EXPECT_TRUE(desk.GetWindowText(edit.m_hWnd).SharesBufferWith(set)) << "unedited, not copied";
     desk.SendMessage(edit.m_hWnd, WM_CHAR, 'x', 0);
     EXPECT_NE(std::find(edit.received.begin(), edit.received.end(), WM_CHAR), edit.received.end());
-    EXPECT_NE(desk.GetWindowText(edit.m_hWnd).find(u'x'), std::u16string::npos);
+    EXPECT_NE(desk.GetWindowText(edit.m_hWnd).ToU16().find(u'x'), std::u16string::npos)
+        << "typed into, the control's own text";
 
     // The dialog's own colour paints its background.
     HDC dc = ::GetDC(H(probe.m_hWnd));

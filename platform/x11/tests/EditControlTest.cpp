@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "EditControl.h"
+#include "shell/Text.h"
 
 namespace kestrio::x11 {
 namespace {
@@ -20,6 +21,11 @@ void EnsureApplication() {
         // Never destroyed: at exit Qt's own statics may already be gone.
         new QApplication(argc, argv);
     }
+}
+
+// The same text as the X clipboard gives it (UTF-8) and as the program makes it (UTF-16).
+SharedText As(bool utf8, const std::u16string& text) {
+    return utf8 ? SharedText::Utf8(ToUtf8(text)) : SharedText(text);
 }
 
 class EditControlTest : public ::testing::Test {
@@ -56,10 +62,14 @@ TEST_F(EditControlTest, AnUneditedTextReadsBackExactlyAsItWasSet) {
         {u"x\r\r\n", 3},  // a lone CR, then CR LF
         {u"\n\n", 3},    {u"\xD83D\xDE00 smile \x00E9", 1},
     };
-    for (const Case& c : cases) {
-        edit->SetText(c.text);
-        EXPECT_EQ(edit->Text(), c.text);
-        EXPECT_EQ(edit->LineCount(), c.lines);
+    for (const bool utf8 : {false, true}) {
+        for (const Case& c : cases) {
+            const SharedText set = As(utf8, c.text);
+            edit->SetText(set);
+            EXPECT_EQ(edit->Text(), c.text);
+            EXPECT_TRUE(c.text.empty() || edit->Text().SharesBufferWith(set)) << "not copied";
+            EXPECT_EQ(edit->LineCount(), c.lines);
+        }
     }
     EXPECT_EQ(userEdits, 0);
 }
@@ -131,13 +141,15 @@ TEST_F(EditControlTest, EditsWriteLineBreaksInTheStyleOfTheTextThatWasSet) {
          },
          u"keep y keep", 1},
     };
-    for (const Case& c : cases) {
-        edit->SetText(c.set);
-        userEdits = 0;
-        c.keys(*this);
-        EXPECT_EQ(edit->Text(), c.expected);
-        EXPECT_EQ(edit->LineCount(), c.lines);
-        EXPECT_GT(userEdits, 0);
+    for (const bool utf8 : {false, true}) {
+        for (const Case& c : cases) {
+            edit->SetText(As(utf8, c.set));
+            userEdits = 0;
+            c.keys(*this);
+            EXPECT_EQ(edit->Text(), c.expected) << (utf8 ? "set as UTF-8" : "set as UTF-16");
+            EXPECT_EQ(edit->LineCount(), c.lines);
+            EXPECT_GT(userEdits, 0);
+        }
     }
 }
 
@@ -182,6 +194,38 @@ TEST_F(EditControlTest, ABigSingleLineIsShownAndEditedAtTheCursor) {
     expected += u"y\r\nends";
     EXPECT_EQ(edit->Text(), expected);
     EXPECT_EQ(edit->LineOf(edit->CursorPosition()), 1);
+}
+
+// A UTF-8 text of many lines and characters of every length is read where it is: lines,
+// painting and moving find their characters in its bytes, and the first edit lands where
+// the cursor is.
+TEST_F(EditControlTest, AUtf8TextIsShownFromItsBytesAndEditedAtTheCursor) {
+    std::u16string lines;
+    for (int i = 0; i < 2000; ++i) {
+        lines += u"caf\u00e9 \U0001F600 line " + FromUtf8(std::to_string(i)) + u" \u4e2d\r\n";
+    }
+    lines += u"last \U0001F600";
+    const SharedText set = SharedText::Utf8(ToUtf8(lines));
+    edit->SetText(set);
+    EXPECT_EQ(edit->LineCount(), 2001);
+    EXPECT_TRUE(edit->Text().SharesBufferWith(set));
+    edit->show();
+    EXPECT_FALSE(edit->grab().isNull());
+
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(edit->CursorPosition(), static_cast<qsizetype>(lines.size()));
+    Key(Qt::Key_Left);  // over the surrogate pair at once
+    EXPECT_EQ(edit->CursorPosition(), static_cast<qsizetype>(lines.size() - 2));
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(edit->LineOf(edit->CursorPosition()), 1999);
+    EXPECT_FALSE(edit->grab().isNull());
+    Type("y");
+
+    std::u16string expected = lines;
+    expected.insert(lines.rfind(u"caf"), u"y");
+    EXPECT_EQ(edit->Text(), expected);
+    EXPECT_EQ(userEdits, 1);
 }
 
 }  // namespace
