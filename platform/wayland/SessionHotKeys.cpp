@@ -12,7 +12,6 @@
 #include "HotKeySocket.h"
 #include "KeyTable.h"
 #include "SwayIpc.h"
-#include "app/KestrioDlg.h"
 
 namespace kestrio::wayland {
 
@@ -177,11 +176,11 @@ void SessionHotKeys::OnSwayBinding(const std::string& command) {
 }
 
 std::string SessionHotKeys::FireAction(int action) {
-    auto* dialog = dynamic_cast<CKestrioDlg*>(desktop.WndOf(desktop.MainWindow()));
-    if (!dialog || action < 0 || action >= kHotKeyCount) {
+    if (desktop.MainWindow() == kNoWindow || action < 0) {
         return "Kestrio is not ready";
     }
-    const int32_t code = dialog->settings.hotKey[static_cast<size_t>(action)];
+    const auto code = static_cast<int32_t>(desktop.SendMessage(
+        desktop.MainWindow(), Msg::GetHotKeyOfAction, static_cast<uintptr_t>(action), 0));
     for (const Registration& registration : registrations) {
         if (registration.id == code && code != 0) {
             const Registration fired = registration;

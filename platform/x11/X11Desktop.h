@@ -158,7 +158,6 @@ public:
     void ProcessXEvents();
     // The program's main window (the first one run modally); kNoWindow before it exists.
     WindowHandle MainWindow() const { return mainWindow; }
-    CWnd* WndOf(WindowHandle handle) { return BoundWnd(handle); }
 
     // A Wayland session's own services in place of the X server's (see platform/wayland):
     // the clipboard calls go to `service`, which tells of a change by AnnounceClipboardChange.
@@ -339,10 +338,8 @@ private:
     bool displayGone = false;
     std::vector<QPointer<QMessageBox>> messageBoxes;
     int menusOpen = 0;
-    // The tray's own copy of the popup menu, and the menu the program is asked for.
+    // The tray's own copy of the popup menu.
     std::unique_ptr<QMenu> trayMenu;
-    bool takingMenu = false;
-    std::optional<Menu> takenMenu;
     std::string trayMenuKey;  // what the tray's copy shows
     void RefreshTrayMenu();
 

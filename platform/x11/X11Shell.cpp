@@ -11,7 +11,6 @@
 
 #include "Widgets.h"
 #include "X11Desktop.h"
-#include "app/KestrioDlg.h"
 #include "imitation/MenuReports.h"
 #include "shell/Text.h"
 
@@ -167,16 +166,12 @@ void X11Desktop::ExportTrayMenu() {
 
 void X11Desktop::RefreshTrayMenu() {
     QSystemTrayIcon* icon = tray->Icon();
-    auto* dialog = dynamic_cast<CKestrioDlg*>(BoundWnd(mainWindow));
-    if (!trayMenu || !icon || !dialog || menusOpen > 0) {
+    if (!trayMenu || !icon || mainWindow == kNoWindow || menusOpen > 0) {
         return;
     }
-    // The program's own popup menu, taken instead of shown.
-    takingMenu = true;
-    takenMenu.reset();
-    dialog->ShowPopupMenu(Point{});
-    takingMenu = false;
-    if (!takenMenu) {
+    // The program's popup menu as it would open now, asked of the main window.
+    Menu popup;
+    if (SendMessage(mainWindow, Msg::GetPopupMenu, 0, reinterpret_cast<intptr_t>(&popup)) != 1) {
         return;
     }
     // The entries keep their identities while nothing changes: a tray may show the menu.
@@ -189,7 +184,7 @@ void X11Desktop::RefreshTrayMenu() {
             key += "-\n";
         }
     };
-    describe(*takenMenu);
+    describe(popup);
     if (key == trayMenuKey && icon->contextMenu() == trayMenu.get()) {
         return;
     }
@@ -220,7 +215,7 @@ void X11Desktop::RefreshTrayMenu() {
         }
     }
     trayMenu->clear();
-    build(*trayMenu, *takenMenu);
+    build(*trayMenu, popup);
     if (icon->contextMenu() != trayMenu.get()) {
         icon->setContextMenu(trayMenu.get());
     }
@@ -230,10 +225,6 @@ bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
                                 WindowHandle owner) {
     if (!FindWindow(owner)) {
         return false;
-    }
-    if (takingMenu) {
-        takenMenu = popup;  // for the tray's copy, not to be shown
-        return true;
     }
     // Each report is news of input: the tick after it asks for the key state afresh.
     imitation::MenuReports reports(

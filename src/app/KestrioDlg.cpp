@@ -34,6 +34,16 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
             }
             return Default();
         }
+        case Msg::GetHotKeyOfAction:
+            return wParam < static_cast<uintptr_t>(kHotKeyCount) ? settings.hotKey[wParam] : 0;
+        case Msg::GetPopupMenu: {
+            std::optional<Menu> popup = BuildPopupMenu();
+            if (!popup || lParam == 0) {
+                return 0;
+            }
+            *reinterpret_cast<Menu*>(lParam) = std::move(*popup);
+            return 1;
+        }
         case Msg::Paint:
             OnPaint();
             return 0;

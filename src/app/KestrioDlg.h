@@ -191,6 +191,8 @@ public:
     void ShowBalloon(uint32_t durationMs, const std::optional<std::u16string>& balloonText);
     void HideBalloon();
     void OnTrayNotify(uintptr_t wParam, intptr_t lParam, intptr_t& result, bool& handled);
+    // The popup menu as it would open now; nothing when the menu resource has none.
+    std::optional<Menu> BuildPopupMenu();
     void ShowPopupMenu(Point screenPoint);
     void OnRButtonDown();
     void OnExit();

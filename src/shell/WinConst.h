@@ -37,6 +37,14 @@ inline constexpr uint32_t HotKey = 0x0312;
 inline constexpr uint32_t App = 0x8000;
 // The tray icon's callback message (WM_APP + 3).
 inline constexpr uint32_t TrayCallback = App + 3;
+// Questions a desktop asks the main window about what it offers, answered without changing
+// anything. The hot-key code of the action numbered wParam (0 to 5, in the settings'
+// order), 0 when the action has none. A desktop's own shortcut service names and fires the
+// hot keys by action.
+inline constexpr uint32_t GetHotKeyOfAction = App + 4;
+// The popup menu as it would open now, copied into the Menu that lParam points to; answers
+// 1 when copied. A tray that shows a menu of its own offers these entries.
+inline constexpr uint32_t GetPopupMenu = App + 5;
 }  // namespace Msg
 
 // Notification codes carried in the high word of a command's wParam.

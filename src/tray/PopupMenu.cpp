@@ -15,11 +15,11 @@ constexpr uint32_t kGroupCommandStride = 0x100;
 
 }  // namespace
 
-void CKestrioDlg::ShowPopupMenu(Point screenPoint) {
+std::optional<Menu> CKestrioDlg::BuildPopupMenu() {
     Menu menu = LoadMenu(Res::PopupMenu);
     Menu* popup = GetSubMenu(menu, 0);
     if (popup == nullptr) {
-        return;
+        return std::nullopt;
     }
 
     // The visible serials, oldest first: each goes in above the first separator. The count
@@ -57,6 +57,14 @@ void CKestrioDlg::ShowPopupMenu(Point screenPoint) {
         }
     }
 
+    return std::move(*popup);
+}
+
+void CKestrioDlg::ShowPopupMenu(Point screenPoint) {
+    const std::optional<Menu> popup = BuildPopupMenu();
+    if (!popup) {
+        return;
+    }
     // Returns when the menu has closed; a choice arrives afterwards as WM_COMMAND. The menu
     // is a copy, so captures filed meanwhile do not change what it shows.
     platform.TrackPopupMenu(*popup, Tpm::RightButton, screenPoint, m_hWnd);

@@ -176,6 +176,24 @@ TEST_F(HotKeyTest, CodeZeroIsNeitherRegisteredNorUnregisteredNorMatched) {
     EXPECT_EQ(sim.TracesContaining("TemplateBackward()").size(), 0u);
 }
 
+// A desktop's own shortcut service (KDE's, `kestrio --hotkey`) asks which code stands for
+// an action: the settings' code, 0 for an action without one or no action at all, and the
+// question changes nothing.
+TEST_F(HotKeyTest, ADesktopAsksTheCodeOfEachAction) {
+    sim.files["Kestrio.dat"] = HotKeyFile("0, A28, 0, A27, B4D, 0");
+    CKestrioDlg& dlg = StartJoined();
+    const size_t traces = sim.traces.size();
+    const int group = dlg.curGroup;
+    std::vector<intptr_t> codes;
+    for (uintptr_t action = 0; action <= 6; ++action) {
+        codes.push_back(sim.SendMessage(sim.MainWindow(), Msg::GetHotKeyOfAction, action, 0));
+    }
+    EXPECT_EQ(codes, (std::vector<intptr_t>{0, 0xA28, 0, 0xA27, 0xB4D, 0, 0}));
+    EXPECT_EQ(sim.traces.size(), traces);
+    EXPECT_EQ(dlg.curGroup, group);
+    EXPECT_EQ(sim.menusTracked, 0);
+}
+
 TEST_F(HotKeyTest, EachKeystrokeRunsItsActionAndIsTraced) {
     CKestrioDlg& dlg = StartJoined();
     WorkElsewhere();

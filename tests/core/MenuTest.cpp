@@ -57,6 +57,16 @@ protected:
         }
         return items;
     }
+    // Every item with its kind, command and text, submenus indented.
+    static std::string Describe(const Menu& menu, const std::string& indent = "") {
+        std::string text;
+        for (const auto& item : menu.items) {
+            text += indent + std::to_string(static_cast<int>(item.kind)) + " " +
+                    std::to_string(item.command) + " " + ToUtf8(item.text) + "\n" +
+                    Describe(item.submenu, indent + "  ");
+        }
+        return text;
+    }
     // Position of the first trace containing `needle`, or the end.
     size_t TraceIndex(const std::string& needle) const {
         const auto at = std::find_if(sim.traces.begin(), sim.traces.end(), [&](const auto& t) {
@@ -153,6 +163,34 @@ TEST_F(MenuTest, TemplateSubmenusFollowTheGroupCapacities) {
         (std::vector<Item>{{u"02: two", 0xD102}, {u"01: one", 0xD101}, {u"00: zero", 0xD100}}));
     EXPECT_EQ(Entries(Group(popup, u"green")).size(), 32u);
     EXPECT_EQ(Entries(Group(popup, u"blue")), (std::vector<Item>{{u"00: x", 0xD300}}));
+}
+
+// A tray that shows a menu of its own asks for the popup menu's entries: it gets what the
+// popup menu would show, and nothing opens, moves or is traced.
+TEST_F(MenuTest, ADesktopAskingForTheMenuGetsItsEntriesAndNothingElseHappens) {
+    sim.files["Kestrio.dat"] = DataFile("32, 3, 32, 1", {"1:0:zero", "1:2:two", "3:0:x"});
+    CKestrioDlg& dlg = StartElsewhere();
+    Copy(u"one");
+    Copy(u"two");
+    const size_t traces = sim.traces.size();
+    const WindowHandle foreground = sim.GetForegroundWindow();
+
+    Menu asked;
+    EXPECT_EQ(
+        sim.SendMessage(sim.MainWindow(), Msg::GetPopupMenu, 0, reinterpret_cast<intptr_t>(&asked)),
+        1);
+    EXPECT_EQ(sim.SendMessage(sim.MainWindow(), Msg::GetPopupMenu, 0, 0), 0) << "nowhere to copy";
+    EXPECT_EQ(sim.menusTracked, 0);
+    EXPECT_EQ(sim.traces.size(), traces);
+    EXPECT_EQ(sim.GetForegroundWindow(), foreground);
+    EXPECT_EQ(dlg.focusMode, FocusMode::None);
+    EXPECT_EQ(WindowText(), u"two");
+
+    const Menu& shown = OpenFromTray();
+    EXPECT_EQ(Describe(asked), Describe(shown));
+    EXPECT_EQ(HistoryItems(asked).size(), 3u);
+    EXPECT_EQ(Entries(Group(asked, u"red")),
+              (std::vector<Item>{{u"02: two", 0xD102}, {u"01: ", 0xD101}, {u"00: zero", 0xD100}}));
 }
 
 TEST_F(MenuTest, AChosenEntryIsShownAfterTheMenuHasClosed) {
