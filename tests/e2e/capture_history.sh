@@ -69,12 +69,13 @@ step ctrl+Right first              # the history keeps its cursor
 step ctrl+Left "blue zero"
 
 # Browsing writes entries back without filing them again: a text copied now is entry 4.
-# Hold Ctrl long enough for the tick to see the chord, release it, and wait until the
-# program has seen the release (the list window goes): a release noticed in the same tick
-# as the capture would take the capture's balloon down at once.
+# Hold Ctrl until the tick has seen the chord (the window turns active), release it, and wait
+# until the program has seen the release: a release noticed in the same tick as the capture
+# would take the capture's balloon down at once.
 xdotool keydown ctrl
-sleep 0.3
+check_soon "holding Ctrl makes the window active" opacity_is 200
 xdotool keyup ctrl
+check_soon "releasing Ctrl ends the chord" opacity_is_not 200
 xs_wait_for 5 sh -c "! xdotool search --onlyvisible --classname kestrio-list >/dev/null" ||
     fail "the list window stays after Ctrl was released"
 clip_set fourth

@@ -158,6 +158,12 @@ main_opacity() {
 is_mapped() { xwininfo -id "$1" | grep -q "Map State: IsViewable"; }
 
 opacity_is() { [ "$(main_opacity)" = "$1" ]; }
+opacity_is_not() { [ "$(main_opacity)" != "$1" ]; }
+
+# The program's visible windows; with window_opened_since (given an earlier list), a way to
+# see a popup menu open, which has no class of its own.
+visible_windows() { xdotool search --onlyvisible --pid "$KESTRIO_PID" 2>/dev/null | sort; }
+window_opened_since() { [ -n "$(comm -13 <(echo "$1") <(visible_windows))" ]; }
 
 # The screen point in the middle of the other program's button (xmessage's last child).
 other_button_point() {

@@ -12,10 +12,12 @@ start_kestrio "$dir" || finish
 focus_other
 xdotool mousemove 10 10
 check_soon "out of the focus mode" main_is_translucent
+# Each copy waits for its own balloon: entries 02 and 03, after those the start-up filed.
+serial=2
 for text in one two; do
     clip_set "$text"
-    xs_wait_for 5 sh -c "xdotool search --onlyvisible --classname kestrio-balloon >/dev/null"
-    sleep 0.3
+    check_soon "\"$text\" is filed as entry 0$serial" balloon_names "0$serial \\["
+    serial=$((serial + 1))
 done
 
 list=$(xdotool search --all --pid "$KESTRIO_PID" --classname kestrio-list | head -n1)
@@ -32,7 +34,7 @@ check_eq "the list window stands right above the main window" "624,588 400x100" 
 check_eq "the list window has the list's opacity" "$((200 * 16843009))" \
     "$(xprop -id "$list" _NET_WM_WINDOW_OPACITY | sed 's/.* = //')"
 xdotool key Up
-sleep 0.3
+check_soon "the second step puts the next older entry on the clipboard" clip_is seed
 check_eq "a second step keeps the list shown" yes "$(is_mapped "$list" && echo yes || echo no)"
 xdotool keyup ctrl
 check_soon "releasing Ctrl hides the list window" sh -c "! xwininfo -id $list | grep -q IsViewable"

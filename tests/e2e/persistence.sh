@@ -20,12 +20,14 @@ check_soon "the toggle-focus hot key gives the window the focus" \
 check_soon "the focused window is opaque" sh -c "xprop -id $KESTRIO_MAIN _NET_WM_WINDOW_OPACITY | grep -q '= 4294967295'"
 
 # To the red group, and type a template of two lines with a backslash in it.
-xdotool key ctrl+Right
-sleep 0.3
+xdotool keydown ctrl key Right
+check_soon "the red group's first template is current" balloon_names R00
+xdotool keyup ctrl
+before=$(user_time)
 xdotool type --delay 30 'hello'
 xdotool key Return
 xdotool type --delay 30 'C:\new'
-sleep 0.3
+check_soon "the program has handled the typed keys" keys_handled "$before"
 
 stop_kestrio
 check_eq "the program ends on SIGTERM" 0 "$STOP_STATUS"

@@ -13,8 +13,9 @@ focus_other
 check_soon "out of the focus mode" main_is_translucent
 
 # The menu hot key opens the menu; "Settings" is the second item from the bottom.
+before=$(visible_windows)
 xdotool key ctrl+shift+m
-sleep 0.5
+check_soon "the menu hot key opens the popup menu" window_opened_since "$before"
 xdotool key Up Up Return
 check_soon "the settings dialog opens" sh -c "xdotool search --onlyvisible --classname kestrio-settings"
 dialog=$(xdotool search --onlyvisible --classname kestrio-settings | head -n1)
@@ -22,9 +23,7 @@ check_eq "the dialog's caption" '"Kestrio Settings"' "$(xprop -id "$dialog" WM_N
 check_soon "the dialog has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $dialog ]"
 # The focus starts on OK; two tabs reach the "default alpha" slider. End takes it to 255,
 # Enter presses OK.
-xdotool key Tab Tab End
-sleep 0.2
-xdotool key Return
+xdotool key Tab Tab End Return
 check_soon "OK closes the dialog" sh -c "! xwininfo -id $dialog 2>/dev/null | grep -q IsViewable"
 check_soon "OK rewrites the data file with the new setting" \
     grep -qx "alphaDefault:255, alphaMouse:30 alphaActive:200" "$dir/Kestrio.dat"
@@ -58,7 +57,15 @@ check_soon "the second instance goes on after its messages" \
 # The first one keeps its hot keys.
 focus_other
 clip_set probe
-sleep 0.5
+# Its capture's balloon, "01 [hh:mm]", is the first of its own.
+first_filed() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$first" --classname kestrio-balloon); do
+        xprop -id "$w" WM_NAME | grep -q '"01 \[' && return 0
+    done
+    return 1
+}
+check_soon "the first instance files the probe" first_filed
 xdotool key ctrl+Up
 check_soon "the first instance still answers its hot key" sh -c "[ \"\$(timeout 5 xclip -selection clipboard -o)\" != probe ]"
 

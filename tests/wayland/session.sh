@@ -166,7 +166,6 @@ owner=$!
 check_soon "the owner's text is filed" balloon_names "03 \["
 kill "$owner"
 wait "$owner" 2>/dev/null
-sleep 0.5
 check_soon "the text still pastes after its owner left" wl_paste_is "its owner leaves"
 
 ws_as "$KESTRIO_WL_OWNER" files $'file:///tmp/one\r\nfile:///tmp/two\r\n' >/dev/null &

@@ -97,9 +97,9 @@ step ctrl+Right "green zero"
 step ctrl+Right "blue zero"
 step ctrl+Right first       # the history keeps its cursor
 step ctrl+Left "blue zero"
-# The tick looks at the keys every 100 ms: Ctrl held that long is seen, and so its release.
+# The tick looks at the keys: Ctrl held is seen (the window turns active), and so its release.
 xdotool keydown ctrl
-sleep 0.3
+check_soon "holding Ctrl makes the window active" opacity_is 200
 xdotool keyup ctrl
 only_main_shown() { [ "$(xdotool search --onlyvisible --classname kestrio.exe)" = "$KESTRIO_MAIN" ]; }
 if xs_wait_for 8 only_main_shown; then
@@ -123,8 +123,8 @@ menu_at_cursor() {
     return 1
 }
 check_soon "a right click on the tray icon opens the menu at the cursor" menu_at_cursor
-xdotool windowfocus "$KESTRIO_MAIN"
-sleep 0.3
+xdotool windowfocus --sync "$KESTRIO_MAIN"
+check_soon "the menu's owner has the X focus" sh -c "[ \"\$(xdotool getwindowfocus)\" = $KESTRIO_MAIN ]"
 xdotool key Up Up Return
 check_soon "the menu's Settings opens the settings dialog" sh -c "xdotool search --onlyvisible --name '^Kestrio Settings\$'"
 xdotool windowactivate --sync "$(window_named "Kestrio Settings")" key Escape
@@ -154,8 +154,9 @@ check_soon "the second instance goes on after its messages" \
 
 # The first one keeps its hot keys.
 focus_notepad
+check_soon "notepad has the focus" sh -c "[ \"\$(xdotool getactivewindow)\" = $NOTEPAD ]"
 clip_set probe
-sleep 1
+check_soon "the copy reaches Kestrio" shown_is probe
 xdotool key ctrl+Up
 clip_is_not() { [ "$(clip_get)" != "$1" ]; }
 check_eq "the first instance still answers its hot key" yes "$(clip_soon_that clip_is_not probe && echo yes || echo no)"
