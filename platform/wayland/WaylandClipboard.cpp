@@ -23,9 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the reader's data handles stand for while the clipboard is open.
-constexpr ClipboardHandle kTextHandle = 0x7E01;
-constexpr ClipboardHandle kFilesHandle = 0x7E02;
-
 // The type a password manager offers beside a text, and its value for a secret.
 constexpr std::string_view kSecretHint = "x-kde-passwordManagerHint";
 constexpr std::string_view kSecret = "secret";
@@ -80,7 +77,7 @@ struct WaylandClipboard::Read {
     wl_callback* sync = nullptr;  // the round trip after the end of the data
     ClipText data;
     Clock::time_point lastProgress;
-    Snapshot result;
+    x11::ClipboardSnapshot result;
 };
 
 // The program's text going to a program that pastes it.
@@ -162,102 +159,11 @@ bool WaylandClipboard::Close() {
         read.reset();
         UpdateWatch();
         SetOwnSelection(ownedText);
-        snapshot = OwnSnapshot();
+        snapshot = x11::ClipboardSnapshot::Own(ownedText);
         snapshotSerial = 0;
     }
-    open = false;
-    emptied = false;
-    pendingText.reset();
+    Closed();
     return true;
-}
-
-bool WaylandClipboard::Empty() {
-    if (!open) {
-        return false;
-    }
-    emptied = true;
-    pendingText.reset();
-    return true;
-}
-
-bool WaylandClipboard::IsFormatAvailable(uint32_t format) {
-    if (!open) {
-        return false;
-    }
-    if (format == Cf::Text || format == Cf::UnicodeText) {
-        return snapshot.text.has_value() || snapshot.tooBig > 0;
-    }
-    if (format == Cf::HDrop) {
-        return snapshot.files.has_value();
-    }
-    return std::find(snapshot.formats.begin(), snapshot.formats.end(), format) !=
-           snapshot.formats.end();
-}
-
-ClipboardHandle WaylandClipboard::GetData(uint32_t format) {
-    if (!open) {
-        return 0;
-    }
-    if (format == Cf::Text && (snapshot.text || snapshot.tooBig > 0)) {
-        return kTextHandle;
-    }
-    if (format == Cf::HDrop && snapshot.files) {
-        return kFilesHandle;
-    }
-    return 0;
-}
-
-size_t WaylandClipboard::Size(ClipboardHandle handle) {
-    if (!open || handle != kTextHandle) {
-        return 0;
-    }
-    if (snapshot.tooBig > 0) {
-        return snapshot.tooBig;
-    }
-    return snapshot.text ? snapshot.text->ByteSize() + 1 : 0;
-}
-
-std::optional<SharedText> WaylandClipboard::Lock(ClipboardHandle handle) {
-    // The snapshot changes only from the event loop, never while a reader has it open.
-    if (!open || handle != kTextHandle || !snapshot.text) {
-        return std::nullopt;
-    }
-    return snapshot.text;
-}
-
-uint32_t WaylandClipboard::FileCount(ClipboardHandle handle) {
-    if (!open || handle != kFilesHandle || !snapshot.files) {
-        return 0;
-    }
-    return static_cast<uint32_t>(snapshot.files->size());
-}
-
-std::u16string WaylandClipboard::FileName(ClipboardHandle handle, uint32_t index,
-                                          uint32_t capacity) {
-    if (!open || handle != kFilesHandle || !snapshot.files || index >= snapshot.files->size() ||
-        capacity == 0) {
-        return {};
-    }
-    std::u16string name = FromUtf8((*snapshot.files)[index]);
-    if (name.size() > capacity - 1) {
-        name.resize(capacity - 1);
-    }
-    return name;
-}
-
-uint32_t WaylandClipboard::NextFormat(uint32_t format) {
-    if (!open) {
-        return 0;
-    }
-    const auto& formats = snapshot.formats;
-    if (format == 0) {
-        return formats.empty() ? 0 : formats.front();
-    }
-    auto it = std::find(formats.begin(), formats.end(), format);
-    if (it == formats.end() || ++it == formats.end()) {
-        return 0;
-    }
-    return *it;
 }
 
 bool WaylandClipboard::SetData(uint32_t format, SharedText text) {
@@ -271,15 +177,6 @@ bool WaylandClipboard::SetData(uint32_t format, SharedText text) {
     }
     pendingText = std::move(text);
     return true;
-}
-
-WaylandClipboard::Snapshot WaylandClipboard::OwnSnapshot() const {
-    Snapshot own;
-    if (ownedText) {
-        own.text = *ownedText;
-        own.formats = {Cf::Text, Cf::UnicodeText};
-    }
-    return own;
 }
 
 // ---- Offers and the selection ---------------------------------------------------------------
@@ -383,7 +280,7 @@ void WaylandClipboard::Selection(zwlr_data_control_offer_v1* offer) {
             snapshotSerial = selection.serial;
             return;
         }
-        snapshot = OwnSnapshot();
+        snapshot = x11::ClipboardSnapshot::Own(ownedText);
         snapshotSerial = selection.serial;
         Announce();
         return;
@@ -576,23 +473,8 @@ bool WaylandClipboard::TooBig(size_t seen) {
 }
 
 bool WaylandClipboard::Finish() {
-    Snapshot& result = read->result;
-    for (const std::string& mime : selection.mimes) {
-        const uint32_t format = x11::FormatNumberOfTarget(mime);
-        // Only what was read is offered: text beside a file list is not.
-        if (format == 0 || format == Cf::Text || format == Cf::HDrop ||
-            std::find(result.formats.begin(), result.formats.end(), format) !=
-                result.formats.end()) {
-            continue;
-        }
-        result.formats.push_back(format);
-    }
-    if (result.files) {
-        result.formats.insert(result.formats.begin(), Cf::HDrop);
-    } else if (result.text || result.tooBig > 0) {
-        result.formats.insert(result.formats.begin(), {Cf::Text, Cf::UnicodeText});
-    }
-    snapshot = std::move(result);
+    read->result.ListFormats(selection.mimes);
+    snapshot = std::move(read->result);
     snapshotSerial = selection.serial;
     read.reset();
     UpdateWatch();
@@ -600,7 +482,7 @@ bool WaylandClipboard::Finish() {
 }
 
 void WaylandClipboard::GiveUp() {
-    Snapshot failed;
+    x11::ClipboardSnapshot failed;
     failed.failed = true;
     snapshot = std::move(failed);
     snapshotSerial = selection.serial;

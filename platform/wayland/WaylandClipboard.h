@@ -52,16 +52,7 @@ public:
 
     bool Open(bool forReading) override;
     bool Close() override;
-    bool Empty() override;
-    bool IsFormatAvailable(uint32_t format) override;
-    ClipboardHandle GetData(uint32_t format) override;
-    size_t Size(ClipboardHandle handle) override;
-    std::optional<SharedText> Lock(ClipboardHandle handle) override;
-    uint32_t FileCount(ClipboardHandle handle) override;
-    std::u16string FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) override;
-    uint32_t NextFormat(uint32_t format) override;
     bool SetData(uint32_t format, SharedText text) override;
-    bool IsOpen() const override { return open; }
 
     // A read of a new owner's offer is under way.
     bool Reading() const { return read != nullptr; }
@@ -79,15 +70,6 @@ public:
     size_t mimeLimit = 1024;
 
 private:
-    struct Snapshot {
-        bool failed = false;  // the owner was given up: the clipboard does not open
-        std::vector<uint32_t> formats;
-        std::optional<SharedText> text;  // UTF-8, shared with the program and the transfers
-        // A text above `sizeLimit` was offered and not taken: the bytes seen when reading
-        // stopped.
-        size_t tooBig = 0;
-        std::optional<std::vector<std::string>> files;
-    };
     // An offer as it is announced: its types come before it becomes the selection.
     struct Offer {
         zwlr_data_control_offer_v1* offer = nullptr;
@@ -131,7 +113,6 @@ private:
     static void OnCancelled(void* data, zwlr_data_control_source_v1*);
     void Serve(const std::string& mime, int fd);
     void ContinueTransfer(Transfer& transfer);
-    Snapshot OwnSnapshot() const;
     void TakeOver();
 
     WaylandConnection& wl;
@@ -142,11 +123,7 @@ private:
     uint64_t nextSerial = 1;
     std::unique_ptr<Read> read;
     std::unique_ptr<QTimer> stallWatch;
-    Snapshot snapshot;
     uint64_t snapshotSerial = 0;  // the offer the snapshot was read from
-    bool open = false;
-    bool emptied = false;
-    std::optional<SharedText> pendingText;
     zwlr_data_control_source_v1* source = nullptr;
     std::optional<SharedText> ownedText;  // UTF-8
     std::string ownMark;

@@ -30,9 +30,6 @@ constexpr auto kTransferIdleLimit = std::chrono::seconds(5);
 constexpr uint32_t kWholeProperty = static_cast<uint32_t>(kLargestText / 4 + 1);
 
 // What the reader's data handles stand for while the clipboard is open.
-constexpr ClipboardHandle kTextHandle = 0x7E01;
-constexpr ClipboardHandle kFilesHandle = 0x7E02;
-
 // The target a password manager sets beside a text, and its value for a secret.
 constexpr std::string_view kSecretHint = "x-kde-passwordManagerHint";
 constexpr std::string_view kSecret = "secret";
@@ -202,13 +199,11 @@ bool X11Clipboard::Close() {
             // The program's own text supersedes whatever offer was being read, and reads
             // back at once.
             read.reset();
-            snapshot = OwnSnapshot();
+            snapshot = ClipboardSnapshot::Own(owning ? ownedText : std::nullopt);
             snapshotOwner = x.window;
         }
     }
-    open = false;
-    emptied = false;
-    pendingText.reset();
+    Closed();
     return true;
 }
 
@@ -226,94 +221,6 @@ void X11Clipboard::TakeSelection(xcb_timestamp_t time) {
     }
 }
 
-bool X11Clipboard::Empty() {
-    if (!open) {
-        return false;
-    }
-    emptied = true;
-    pendingText.reset();
-    return true;
-}
-
-bool X11Clipboard::IsFormatAvailable(uint32_t format) {
-    if (!open) {
-        return false;
-    }
-    if (format == Cf::Text || format == Cf::UnicodeText) {
-        return snapshot.text.has_value() || snapshot.tooBig > 0;
-    }
-    if (format == Cf::HDrop) {
-        return snapshot.files.has_value();
-    }
-    return std::find(snapshot.formats.begin(), snapshot.formats.end(), format) !=
-           snapshot.formats.end();
-}
-
-ClipboardHandle X11Clipboard::GetData(uint32_t format) {
-    if (!open) {
-        return 0;
-    }
-    if (format == Cf::Text && (snapshot.text || snapshot.tooBig > 0)) {
-        return kTextHandle;
-    }
-    if (format == Cf::HDrop && snapshot.files) {
-        return kFilesHandle;
-    }
-    return 0;
-}
-
-size_t X11Clipboard::Size(ClipboardHandle handle) {
-    if (!open || handle != kTextHandle) {
-        return 0;
-    }
-    if (snapshot.tooBig > 0) {
-        return snapshot.tooBig;
-    }
-    return snapshot.text ? snapshot.text->ByteSize() + 1 : 0;
-}
-
-std::optional<SharedText> X11Clipboard::Lock(ClipboardHandle handle) {
-    // The snapshot changes only from the event loop, never while a reader has it open.
-    if (!open || handle != kTextHandle || !snapshot.text) {
-        return std::nullopt;
-    }
-    return snapshot.text;
-}
-
-uint32_t X11Clipboard::FileCount(ClipboardHandle handle) {
-    if (!open || handle != kFilesHandle || !snapshot.files) {
-        return 0;
-    }
-    return static_cast<uint32_t>(snapshot.files->size());
-}
-
-std::u16string X11Clipboard::FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) {
-    if (!open || handle != kFilesHandle || !snapshot.files || index >= snapshot.files->size() ||
-        capacity == 0) {
-        return {};
-    }
-    std::u16string name = FromUtf8((*snapshot.files)[index]);
-    if (name.size() > capacity - 1) {
-        name.resize(capacity - 1);
-    }
-    return name;
-}
-
-uint32_t X11Clipboard::NextFormat(uint32_t format) {
-    if (!open) {
-        return 0;
-    }
-    const auto& formats = snapshot.formats;
-    if (format == 0) {
-        return formats.empty() ? 0 : formats.front();
-    }
-    auto it = std::find(formats.begin(), formats.end(), format);
-    if (it == formats.end() || ++it == formats.end()) {
-        return 0;
-    }
-    return *it;
-}
-
 bool X11Clipboard::SetData(uint32_t format, SharedText text) {
     if (!open || format != Cf::Text) {
         return false;
@@ -325,15 +232,6 @@ bool X11Clipboard::SetData(uint32_t format, SharedText text) {
     }
     pendingText = std::move(text);
     return true;
-}
-
-X11Clipboard::Snapshot X11Clipboard::OwnSnapshot() const {
-    Snapshot own;
-    if (owning && ownedText) {
-        own.text = *ownedText;
-        own.formats = {Cf::Text, Cf::UnicodeText};
-    }
-    return own;
 }
 
 // ---- Reading a new owner's offer, one event at a time -------------------------------------------
@@ -479,24 +377,8 @@ bool X11Clipboard::Refused() {
 }
 
 bool X11Clipboard::Finish() {
-    Snapshot& result = read->result;
-    for (const std::string& target : read->targets) {
-        const uint32_t format = FormatNumberOfTarget(target);
-        // Only what was read is offered: text beside a file list is not.
-        if (format == 0 || format == Cf::Text || format == Cf::HDrop ||
-            std::find(result.formats.begin(), result.formats.end(), format) !=
-                result.formats.end()) {
-            continue;
-        }
-        result.formats.push_back(format);
-    }
-    if (result.files) {
-        result.formats.insert(result.formats.begin(), Cf::HDrop);
-    } else if (result.text || result.tooBig > 0) {
-        // The other desktop lists its 16-bit text beside the 8-bit one.
-        result.formats.insert(result.formats.begin(), {Cf::Text, Cf::UnicodeText});
-    }
-    snapshot = std::move(result);
+    read->result.ListFormats(read->targets);
+    snapshot = std::move(read->result);
     snapshotOwner = read->owner;
     read.reset();
     return true;
@@ -600,7 +482,7 @@ bool X11Clipboard::GiveUpStalled(Clock::time_point now) {
         xcb_delete_property(x.conn, x.window, read->property);
         x.Flush();
     }
-    Snapshot failed;
+    ClipboardSnapshot failed;
     failed.failed = true;
     snapshot = std::move(failed);
     snapshotOwner = read->owner;
@@ -845,7 +727,7 @@ bool X11Clipboard::HandleEvent(const xcb_generic_event_t& event, bool& announce)
                 return true;
             }
             read.reset();
-            snapshot = OwnSnapshot();
+            snapshot = ClipboardSnapshot::Own(owning ? ownedText : std::nullopt);
             snapshotOwner = x.window;
             announce = true;
             return true;

@@ -71,14 +71,6 @@ public:
 
     bool Open(bool forReading) override;
     bool Close() override;
-    bool Empty() override;
-    bool IsFormatAvailable(uint32_t format) override;
-    ClipboardHandle GetData(uint32_t format) override;
-    size_t Size(ClipboardHandle handle) override;
-    std::optional<SharedText> Lock(ClipboardHandle handle) override;
-    uint32_t FileCount(ClipboardHandle handle) override;
-    std::u16string FileName(ClipboardHandle handle, uint32_t index, uint32_t capacity) override;
-    uint32_t NextFormat(uint32_t format) override;
     // The text is served from the same buffer (UTF-8; a UTF-16 text is written as UTF-8 once).
     bool SetData(uint32_t format, SharedText text) override;
 
@@ -101,7 +93,6 @@ public:
     // outlives the program; waits at most `limit` for the manager to take it.
     void HandOver(std::chrono::milliseconds limit);
 
-    bool IsOpen() const override { return open; }
     bool Owning() const { return owning; }
     xcb_window_t Owner() const { return owner; }
 
@@ -110,16 +101,6 @@ public:
     std::chrono::milliseconds stallLimit{5000};
 
 private:
-    // What the reader sees: the last offer read whole.
-    struct Snapshot {
-        bool failed = false;  // the owner was given up: the clipboard does not open
-        std::vector<uint32_t> formats;
-        std::optional<SharedText> text;  // UTF-8, shared with the program and the transfers
-        // A text above kLargestText was offered and not taken: the bytes seen when reading
-        // stopped.
-        size_t tooBig = 0;
-        std::optional<std::vector<std::string>> files;
-    };
     enum class Step { Targets, Secret, Files, Text };
     // One conversation with one owner.
     struct Read {
@@ -144,7 +125,7 @@ private:
         xcb_atom_t type = XCB_NONE;
         ClipText data;
         Clock::time_point lastProgress;
-        Snapshot result;
+        ClipboardSnapshot result;
         // The property read in flight: its reply streams in while the loop runs on.
         std::optional<unsigned> reply;
         bool replyIsAnswer = false;  // the answer itself, not a piece of it
@@ -173,7 +154,6 @@ private:
     bool OnSelectionNotify(const xcb_selection_notify_event_t& notify);
     void FetchProperty(bool answer);
     bool OnProperty(ReplyPtr<xcb_get_property_reply_t> reply);
-    Snapshot OwnSnapshot() const;
 
     // Outliving the owner.
     void TakeOver(xcb_timestamp_t time);
@@ -192,12 +172,8 @@ private:
     XConnection& x;
     xcb_window_t owner = XCB_NONE;
     std::unique_ptr<Read> read;
-    Snapshot snapshot;
     // The owner whose offer the snapshot holds (the program itself for its own text).
     xcb_window_t snapshotOwner = XCB_NONE;
-    bool open = false;
-    bool emptied = false;
-    std::optional<SharedText> pendingText;
     bool owning = false;
     std::optional<SharedText> ownedText;  // UTF-8
     xcb_timestamp_t ownedSince = 0;
