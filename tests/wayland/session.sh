@@ -2,7 +2,7 @@
 # Kestrio in a Wayland session (headless sway with XWayland), a native Wayland program in
 # front, keys through the compositor: captures, the hot keys and the chord, write-back to
 # Wayland and X programs, owners that leave, file lists and secrets, `kestrio --hotkey`, a
-# second instance, the save on SIGTERM.
+# second instance, the menu hot key, the save on SIGTERM.
 here=$(dirname "$0")
 source "$here/../e2e/lib.sh"
 source "$here/sway_session.sh"
@@ -238,6 +238,27 @@ check_soon "what was typed in the window goes on the clipboard when the focus le
     wl_paste_is "k$text1"
 see_through() { shot && blended 500 240; }
 check_soon "the window is see-through again" see_through
+
+# ---- The menu hot key: the popup menu opens at the window, over the native program ----------
+# Qt's popup menu is a top-level window of the application's own class, mapped while open.
+popup_menu() {
+    local w
+    for w in $(xwininfo -root -children | awk '/\("kestrio" "kestrio"\)/ { print $1 }'); do
+        is_mapped "$w" && { echo "$w"; return 0; }
+    done
+    return 1
+}
+no_popup_menu() { ! popup_menu >/dev/null; }
+check_eq "no popup menu before the hot key" yes "$(no_popup_menu && echo yes || echo no)"
+ws_input "chord Control_L+Shift_L+m"
+check_soon "the menu hot key opens the popup menu" popup_menu
+eval "$(xdotool getwindowgeometry --shell "$(popup_menu)" 2>/dev/null)"
+check_eq "the popup menu opens at the main window's corner" "300,200" "$X,$Y"
+check_soon "the main window has the focus for the menu's keys" focused_is Kestrio
+ws_input "tap Escape"
+check_soon "Escape closes the popup menu" no_popup_menu
+ws_msg '[app_id=kestrio-probe] focus' >/dev/null
+check_soon "the native program has the focus again" focused_is kestrio-probe
 
 # ---- The save on SIGTERM, and the command with nobody to answer -------------------------------
 stop_kestrio "$first"
