@@ -15,13 +15,8 @@ namespace kestrio::wayland {
 
 namespace {
 
-// Without a surface to learn the release from, the chord counts as released after this.
+// Without word from the compositor the chord counts as released after this.
 constexpr int kAssumedHoldMs = 1000;
-// With one, the compositor gives it the keyboard and tells the modifiers held; until it
-// does, the hot key's own count as held, for at most this long. A busy compositor can take
-// well over a second to map the surface, and a chord let go of meanwhile would hide the
-// list window while the user still holds the keys.
-constexpr int kFocusWaitMs = 5000;
 // The longest the focus is held; a chord held longer is let go of then.
 constexpr int kLongestHoldMs = 30000;
 
@@ -145,13 +140,11 @@ void ChordWatch::Begin(uint32_t modifiers) {
     }
     watching = true;
     entered = false;
-    // Until the compositor tells, the hot key's own modifiers are what is held.
     if (HoldsFocus()) {
         MakeSurface();
-        limit->start(kFocusWaitMs);
-    } else {
-        limit->start(kAssumedHoldMs);
     }
+    // Until the compositor tells, the hot key's own modifiers are what is held.
+    limit->start(kAssumedHoldMs);
 }
 
 void ChordWatch::End() {
