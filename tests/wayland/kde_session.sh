@@ -52,8 +52,9 @@ ctrl=$((0x04000000)) shift=$((0x02000000))
 up=$((0x01000013)) down=$((0x01000015)) left=$((0x01000012)) right=$((0x01000014))
 
 ks_start || exit 1
-: "${KESTRIO:?}"
+: "${KESTRIO:?}" "${KESTRIO_WL_PROBE:?}"
 KESTRIO=$(ws_stage "$KESTRIO")
+KESTRIO_WL_PROBE=$(ws_stage "$KESTRIO_WL_PROBE")
 
 # The service, started by the bus as in a Plasma session.
 bus -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.StartServiceByName \
@@ -111,6 +112,11 @@ check_eq "the other component keeps its keystroke" "([$((ctrl | shift | 0x46))],
     "$(accel shortcut "$other")"
 
 # ---- Captures through data-control, hot keys through the service, write-back --------------
+# A native program takes the focus from Kestrio's window (which, while it has the focus,
+# leaves the clipboard alone for the user's typing).
+ws_fed probe "$KESTRIO_WL_PROBE" 0xFF2060A0
+check_soon "the native program has the keyboard focus" grep -qx enter "$XS_DIR/probe.out"
+check_soon "no X window has the focus" sh -c "! xdotool getactivewindow"
 ws_as wl-copy "first text"
 check_soon "a text copied natively is filed as entry 1" balloon_names "01 \["
 text2=$'Grüße, 世界 ✓\r\nzweite Zeile'
@@ -130,9 +136,16 @@ invoke next-idx "$text2"
 invoke next-grp "red zero"
 invoke next-grp "green zero"
 invoke prior-grp "red zero"
+invoke prior-grp "$text2"
 invoke prior-idx "first text"
-check_soon "an XWayland program pastes the same text" sh -c \
-    "[ \"\$(timeout 5 xclip -selection clipboard -o)\" = 'first text' ]"
+check_eq "the native program kept the focus" enter "$(grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1)"
+# KWin hands the selection to X programs while one of them has the focus.
+xmessage -name other -geometry 200x50+20+20 "an X program" &
+XS_PIDS+=($!)
+check_soon "the X program has the focus" sh -c "xdotool getactivewindow getwindowname | grep -qx other"
+x_pastes() { [ "$(timeout 5 xclip -selection clipboard -o)" = "$text2" ]; }
+invoke next-idx "$text2"
+check_soon "an XWayland program pastes the exact text" x_pastes
 
 # ---- Gone with the program ----------------------------------------------------------------
 stop_kestrio "$KESTRIO_PID"
