@@ -89,8 +89,14 @@ check_soon "a message box comes up" sh -c \
 box=$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message | head -n1)
 check_eq "the keystroke another component holds is refused" "FAIL: RegisterHotKey(): get focus" \
     "$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')"
-xdotool windowactivate --sync "$box" key Return 2>/dev/null
-check_soon "the message box goes" sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
+# Return closes it once it has the focus; KWin may give the focus a moment late.
+dismiss() {
+    xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
+    xdotool windowactivate "$box" 2>/dev/null
+    xs_wait_for 2 sh -c "[ \"\$(xdotool getactivewindow)\" = $box ]" && xdotool key Return
+    return 1
+}
+check_soon "the message box goes" dismiss
 check_eq "no other hot key was refused" "" \
     "$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message)"
 
