@@ -3,7 +3,8 @@
 # shortcut service on a private session bus. The hot keys are registered as shortcuts of
 # the component "kestrio" and fired through the service over D-Bus; a keystroke another
 # component holds is refused with the usual message; texts copied by native programs are
-# filed and the hot keys write them back, through data-control.
+# filed and the hot keys write them back, through data-control, with the rules for owners
+# that leave, file lists and secrets.
 here=$(dirname "$0")
 source "$here/../e2e/lib.sh"
 source "$here/sway_session.sh"
@@ -52,9 +53,10 @@ ctrl=$((0x04000000)) shift=$((0x02000000))
 up=$((0x01000013)) down=$((0x01000015)) left=$((0x01000012)) right=$((0x01000014))
 
 ks_start || exit 1
-: "${KESTRIO:?}" "${KESTRIO_WL_PROBE:?}"
+: "${KESTRIO:?}" "${KESTRIO_WL_PROBE:?}" "${KESTRIO_WL_OWNER:?}"
 KESTRIO=$(ws_stage "$KESTRIO")
 KESTRIO_WL_PROBE=$(ws_stage "$KESTRIO_WL_PROBE")
+KESTRIO_WL_OWNER=$(ws_stage "$KESTRIO_WL_OWNER")
 
 # The service, started by the bus as in a Plasma session.
 bus -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.StartServiceByName \
@@ -144,13 +146,33 @@ invoke next-grp "green zero"
 invoke prior-grp "red zero"
 invoke prior-grp "$text2"
 invoke prior-idx "first text"
+
+# ---- Owners that leave, file lists, secrets ---------------------------------------------------
+ws_as "$KESTRIO_WL_OWNER" text "its owner leaves" >/dev/null &
+owner=$!
+check_soon "an owner's text is filed as entry 3" balloon_names "03 \["
+kill "$owner"
+wait "$owner" 2>/dev/null
+check_soon "the text still pastes after its owner left" wl_paste_is "its owner leaves"
+ws_as "$KESTRIO_WL_OWNER" files $'file:///tmp/one\r\nfile:///tmp/two\r\n' >/dev/null &
+XS_PIDS+=($!)
+check_soon "a file list is shown as files, not filed" balloon_names "CLIPBOARD is FILE"
+ws_as "$KESTRIO_WL_OWNER" secret "hunter2" >/dev/null &
+XS_PIDS+=($!)
+check_soon "the secret is on the clipboard" wl_paste_is "hunter2"
+# Changes are read in order: the next text is entry 4 only if neither was filed.
+ws_as wl-copy "after the secret"
+check_soon "neither the file list nor the secret was filed" balloon_names "04 \["
 check_eq "the native program kept the focus" enter "$(grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1)"
+
+# ---- An X program pastes the same bytes -----------------------------------------------------
 # KWin hands the selection to X programs while one of them has the focus.
 xmessage -name other -geometry 200x50+20+20 "an X program" &
 XS_PIDS+=($!)
 check_soon "the X program has the focus" sh -c "xdotool getactivewindow getwindowname | grep -qx other"
 x_pastes() { [ "$(timeout 5 xclip -selection clipboard -o)" = "$text2" ]; }
-invoke next-idx "$text2"
+invoke prior-idx "its owner leaves"
+invoke prior-idx "$text2"
 check_soon "an XWayland program pastes the exact text" x_pastes
 
 # ---- Gone with the program ----------------------------------------------------------------
