@@ -17,7 +17,9 @@ packages=(
   # A Wayland session: the protocol code is generated from the XML files these ship, and
   # the Wayland tests run a headless sway with native clients.
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev libxkbcommon-dev
-  sway xwayland wl-clipboard grim jq dbus-daemon
+  sway xwayland wl-clipboard grim jq dbus-daemon libglib2.0-bin
+  # A KDE Plasma session for the tests: a headless KWin and KDE's global shortcut service.
+  kwin-wayland libkf5globalaccel-bin
 )
 case "${1:-}" in
   --build-only) packages=(cmake ninja-build g++ libgtest-dev) ;;

@@ -10,12 +10,18 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
+#include "KdeGlobalAccel.h"
 #include "KeyTable.h"
 #include "SwayIpc.h"
 
 namespace kestrio::wayland {
 
 namespace {
+
+// How KDE's shortcut settings name each action, in the hot keys' index order.
+constexpr const char* kHotKeyLabels[] = {"History prior", "History next", "Template prior",
+                                         "Template next", "Menu",         "Get focus"};
+static_assert(std::size(kHotKeyLabels) == std::size(kHotKeyNames));
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -100,8 +106,8 @@ bool SwayConfigBinds(const std::string& config, const std::string& keystroke) {
 }
 
 SessionHotKeys::SessionHotKeys(x11::X11Desktop& desktop, const HotKeySocket& socket, SwayIpc* sway,
-                               ChordWatch* chord)
-    : desktop(desktop), socket(socket), sway(sway), chord(chord) {
+                               KdeGlobalAccel* kde, ChordWatch* chord)
+    : desktop(desktop), socket(socket), sway(sway), kde(kde), chord(chord) {
     if (sway) {
         swayConfig = sway->Config().value_or("");
     }
@@ -112,12 +118,23 @@ SessionHotKeys::~SessionHotKeys() {
     for (const Registration& registration : registrations) {
         if (sway) {
             sway->Command("unbindsym " + registration.keystroke);
+        } else if (kde) {
+            kde->Unregister(registration.action);
         }
     }
 }
 
 std::string SessionHotKeys::BindingCommand(int id) const {
     return "nop kestrio-hotkey " + std::to_string(getpid()) + " " + std::to_string(id);
+}
+
+std::optional<int> SessionHotKeys::ActionOf(WindowHandle window, int id) const {
+    for (size_t action = 0; action < std::size(kHotKeyNames); ++action) {
+        if (desktop.SendMessage(window, Msg::GetHotKeyOfAction, action, 0) == id) {
+            return static_cast<int>(action);
+        }
+    }
+    return std::nullopt;
 }
 
 bool SessionHotKeys::Register(WindowHandle window, int id, uint32_t modifiers, uint32_t vk) {
@@ -134,6 +151,7 @@ bool SessionHotKeys::Register(WindowHandle window, int id, uint32_t modifiers, u
             return false;
         }
     }
+    std::string actionName;
     if (sway) {
         // A keystroke the user bound in sway's configuration stays the user's.
         if (SwayConfigBinds(swayConfig, keystroke)) {
@@ -143,10 +161,21 @@ bool SessionHotKeys::Register(WindowHandle window, int id, uint32_t modifiers, u
         if (!done || done->empty() || !done->front()) {
             return false;
         }
+    } else if (kde) {
+        // KDE's service names shortcuts by action: the keystroke is the action's hot key.
+        const std::optional<int> action = ActionOf(window, id);
+        const int qtKey = QtKeyOf(modifiers, vk);
+        if (!action || qtKey == 0) {
+            return false;
+        }
+        actionName = kHotKeyNames[*action];
+        if (!kde->Register(actionName, kHotKeyLabels[*action], qtKey)) {
+            return false;
+        }
     } else if (!desktop.Keyboard().Register(window, id, modifiers, vk)) {
         return false;
     }
-    registrations.push_back({window, id, modifiers, vk, keystroke});
+    registrations.push_back({window, id, modifiers, vk, keystroke, actionName});
     return true;
 }
 
@@ -158,6 +187,8 @@ bool SessionHotKeys::Unregister(WindowHandle window, int id) {
     }
     if (sway) {
         sway->Command("unbindsym " + it->keystroke);
+    } else if (kde) {
+        kde->Unregister(it->action);
     } else {
         desktop.Keyboard().Unregister(window, id);
     }
@@ -169,6 +200,16 @@ void SessionHotKeys::OnSwayBinding(const std::string& command) {
     for (const Registration& registration : registrations) {
         if (command == BindingCommand(registration.id)) {
             const Registration fired = registration;  // the hot key may re-register
+            Fire(fired);
+            return;
+        }
+    }
+}
+
+void SessionHotKeys::OnKdeShortcut(const std::string& action) {
+    for (const Registration& registration : registrations) {
+        if (registration.action == action) {
+            const Registration fired = registration;
             Fire(fired);
             return;
         }

@@ -1,12 +1,14 @@
 // The hot keys in a Wayland session. Key grabs on XWayland fire only while an X window has
 // the focus, so the keystrokes are registered with the compositor where it has a way
-// (sway: bindings added over its IPC at start and removed at exit), and on other desktops
-// grabbed on XWayland as before. Everywhere `kestrio --hotkey NAME` fires them too, for a
-// desktop's own key bindings. Only the session's first Kestrio (the one holding the
-// command socket) gets the keystrokes: a second one is refused each, as on X11.
+// (sway: bindings added over its IPC at start and removed at exit; KDE: shortcuts of its
+// global shortcut service), and on other desktops grabbed on XWayland as before. Everywhere
+// `kestrio --hotkey NAME` fires them too, for a desktop's own key bindings. Only the session's
+// first Kestrio (the one holding the command socket) gets the keystrokes: a second one is refused
+// each, as on X11.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace kestrio::wayland {
 
 class ChordWatch;
 class HotKeySocket;
+class KdeGlobalAccel;
 class SwayIpc;
 
 // sway's name of a keystroke ("Ctrl+Shift+m"); empty for a key it has no name for.
@@ -25,9 +28,9 @@ bool SwayConfigBinds(const std::string& config, const std::string& keystroke);
 
 class SessionHotKeys final : public x11::HotKeyService {
 public:
-    // `sway` and `chord` may be null.
+    // `sway`, `kde` and `chord` may be null; at most one of `sway` and `kde` is given.
     SessionHotKeys(x11::X11Desktop& desktop, const HotKeySocket& socket, SwayIpc* sway,
-                   ChordWatch* chord);
+                   KdeGlobalAccel* kde, ChordWatch* chord);
     ~SessionHotKeys() override;
     SessionHotKeys(const SessionHotKeys&) = delete;
     SessionHotKeys& operator=(const SessionHotKeys&) = delete;
@@ -37,6 +40,8 @@ public:
 
     // A binding sway ran: fires the hot key it stands for, if it is one of ours.
     void OnSwayBinding(const std::string& command);
+    // A shortcut KDE's service says was pressed: fires the hot key of that action.
+    void OnKdeShortcut(const std::string& action);
     // `kestrio --hotkey NAME`: fires the action's hot key; a refusal's text, or empty.
     std::string FireAction(int action);
 
@@ -47,13 +52,16 @@ private:
         uint32_t modifiers;
         uint32_t vk;
         std::string keystroke;
+        std::string action;  // the action's name, for KDE's service
     };
     void Fire(const Registration& registration);
     std::string BindingCommand(int id) const;
+    std::optional<int> ActionOf(WindowHandle window, int id) const;
 
     x11::X11Desktop& desktop;
     const HotKeySocket& socket;
     SwayIpc* sway;
+    KdeGlobalAccel* kde;
     ChordWatch* chord;
     std::string swayConfig;
     std::vector<Registration> registrations;

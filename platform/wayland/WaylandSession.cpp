@@ -5,6 +5,7 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
+#include "KdeGlobalAccel.h"
 #include "LayerWindows.h"
 #include "SessionHotKeys.h"
 #include "SwayIpc.h"
@@ -18,6 +19,7 @@ struct WaylandSession::Parts {
     std::unique_ptr<WaylandConnection> connection;
     std::unique_ptr<WaylandClipboard> clipboard;
     std::unique_ptr<SwayIpc> sway;
+    std::unique_ptr<KdeGlobalAccel> kde;
     std::unique_ptr<ChordWatch> chord;
     std::unique_ptr<HotKeySocket> socket;
     std::unique_ptr<SessionHotKeys> hotKeys;
@@ -52,6 +54,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
     ChordWatch* chord = parts->chord.get();
     desktop.SetKeyStateSource([chord](uint32_t vk) { return chord->KeyDown(vk); });
     parts->sway = SwayIpc::Connect();
+    if (!parts->sway) {
+        parts->kde = KdeGlobalAccel::Connect();
+    }
     Parts* raw = parts.get();
     std::string why;
     parts->socket = HotKeySocket::Listen(
@@ -63,12 +68,17 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
         std::fprintf(stderr, "kestrio: 'kestrio --hotkey' cannot reach this program: %s\n",
                      why.c_str());
     } else {
-        parts->hotKeys =
-            std::make_unique<SessionHotKeys>(desktop, *parts->socket, parts->sway.get(), chord);
+        parts->hotKeys = std::make_unique<SessionHotKeys>(
+            desktop, *parts->socket, parts->sway.get(), parts->kde.get(), chord);
         desktop.UseHotKeys(*parts->hotKeys);
         if (parts->sway) {
             parts->sway->onBinding = [raw](const std::string& command) {
                 raw->hotKeys->OnSwayBinding(command);
+            };
+        }
+        if (parts->kde) {
+            parts->kde->onPressed = [raw](const std::string& action) {
+                raw->hotKeys->OnKdeShortcut(action);
             };
         }
     }

@@ -3,8 +3,9 @@
 // the focus. Found out at start, each part where the compositor offers it:
 // - the clipboard through data-control (wlroots compositors, KDE Plasma); elsewhere the
 //   X selection, which GNOME keeps in step with the Wayland clipboard;
-// - hot keys through the compositor (sway's IPC bindings), and everywhere through
-//   `kestrio --hotkey NAME` on a private socket, for a desktop's own key bindings;
+// - hot keys through the desktop (sway's IPC bindings, KDE's global shortcuts), and
+//   everywhere through `kestrio --hotkey NAME` on a private socket, for a desktop's own key
+//   bindings;
 // - the chord's release after a hot key, learned by holding the keyboard focus for the
 //   moment in a surface of the program's own (layer-shell).
 #pragma once

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Kestrio in a KDE Plasma Wayland session: a headless KWin (with XWayland) and KDE's global
+# shortcut service on a private session bus. The hot keys are registered as shortcuts of
+# the component "kestrio" and fired through the service over D-Bus; a keystroke another
+# component holds is refused with the usual message; texts copied by native programs are
+# filed and the hot keys write them back, through data-control, with the rules for owners
+# that leave, file lists and secrets.
+here=$(dirname "$0")
+source "$here/../e2e/lib.sh"
+source "$here/sway_session.sh"
+set +e
+
+# KWin carries a file capability that containers may refuse to honour (it then does not
+# start at all); a copy of the program has none.
+ks_start() {
+    chmod 755 "$XS_DIR"
+    WS_HOME="$XS_DIR/home"
+    WS_RUNTIME="$XS_DIR/run"
+    mkdir -p "$WS_HOME" "$WS_RUNTIME"
+    chown "$WS_USER_ID:$WS_GROUP_ID" "$WS_HOME" "$WS_RUNTIME"
+    chmod 700 "$WS_RUNTIME"
+    if [ ! -d /tmp/.X11-unix ] && [ "$(id -u)" -eq 0 ]; then
+        mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+    fi
+    WS_WAYLAND="" WS_SWAYSOCK="" WS_X_DISPLAY="" WS_BUS=""
+    WS_EXTRA_ENV=(XDG_CURRENT_DESKTOP=KDE)
+    xs_spawn dbus ws_as dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$WS_RUNTIME/bus"
+    WS_BUS="unix:path=$WS_RUNTIME/bus"
+    xs_wait_for 10 test -S "$WS_RUNTIME/bus" || { echo "the session bus did not start" >&2; return 1; }
+    local kwin
+    kwin=$(ws_stage "$(command -v kwin_wayland)")
+    # KWin starts XWayland at once and tells the programs it starts where it is.
+    xs_spawn kwin ws_as "$kwin" --virtual --xwayland --socket wayland-kestrio \
+        --width 1024 --height 768 "sh -c 'echo \$DISPLAY > $WS_RUNTIME/x-display'"
+    xs_wait_for 30 test -s "$WS_RUNTIME/x-display" ||
+        { echo "KWin did not start" >&2; tail -n 30 "$XS_DIR/kwin.log" >&2; return 1; }
+    WS_WAYLAND=wayland-kestrio
+    WS_X_DISPLAY=$(cat "$WS_RUNTIME/x-display")
+    xs_wait_for 15 ws_as xdpyinfo || { echo "XWayland did not start" >&2; return 1; }
+    ws_as xhost +si:localuser:root >/dev/null
+    export DISPLAY=$WS_X_DISPLAY
+    ws_command
+}
+
+bus() { ws_as gdbus call --session "$@" 2>&1; }
+accel() { bus -d org.kde.kglobalaccel -o /kglobalaccel -m "org.kde.KGlobalAccel.$1" "${@:2}"; }
+component() { bus -d org.kde.kglobalaccel -o /component/kestrio -m "org.kde.kglobalaccel.Component.$1" "${@:2}"; }
+wl_paste() { ws_as timeout 5 wl-paste --no-newline 2>/dev/null; }
+wl_paste_is() { [ "$(wl_paste)" == "$1" ]; }
+# Qt's key codes: Ctrl, Shift, and the keys of the hot keys below.
+ctrl=$((0x04000000)) shift=$((0x02000000))
+up=$((0x01000013)) down=$((0x01000015)) left=$((0x01000012)) right=$((0x01000014))
+
+ks_start || exit 1
+: "${KESTRIO:?}" "${KESTRIO_WL_PROBE:?}" "${KESTRIO_WL_OWNER:?}"
+KESTRIO=$(ws_stage "$KESTRIO")
+KESTRIO_WL_PROBE=$(ws_stage "$KESTRIO_WL_PROBE")
+KESTRIO_WL_OWNER=$(ws_stage "$KESTRIO_WL_OWNER")
+
+# The service, started by the bus as in a Plasma session.
+bus -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.StartServiceByName \
+    org.kde.kglobalaccel 0 >/dev/null
+service_up() {
+    bus -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
+        org.kde.kglobalaccel | grep -q true
+}
+check_soon "KDE's shortcut service is on the session bus" service_up
+# Another program holds Ctrl+Shift+F, Kestrio's get-focus hot key.
+other="['othertool','grab','Other tool','Grab']"
+accel doRegister "$other" >/dev/null
+check_eq "another component takes Ctrl+Shift+F" "([$((ctrl | shift | 0x46))],)" \
+    "$(accel setShortcut "$other" "[$((ctrl | shift | 0x46))]" 6)"
+
+dir=$(new_folder app)
+cat >"$dir/Kestrio.dat" <<'DATA'
+left:300, top:200, right:700, bottom:280
+hotKey:A26, A28, A25, A27, B4D, B46
+textNum:32, 3, 3, 3
+1:0:red zero
+2:0:green zero
+DATA
+chown -R "$WS_USER_ID:$WS_GROUP_ID" "$dir"
+(cd "$dir" && exec "${WS_CMD[@]}" "$KESTRIO" 2>>"$dir/kestrio.log") &
+KESTRIO_PID=$!
+XS_PIDS+=("$KESTRIO_PID")
+
+# ---- The refused keystroke: the same message as on X11, and no other --------------------
+check_soon "a message box comes up" sh -c \
+    "xdotool search --all --onlyvisible --pid $KESTRIO_PID --classname kestrio-message"
+box=$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message | head -n1)
+check_eq "the keystroke another component holds is refused" "FAIL: RegisterHotKey(): get focus" \
+    "$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')"
+# Return closes it once it has the focus; KWin may give the focus a moment late.
+dismiss() {
+    xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
+    xdotool windowactivate "$box" 2>/dev/null
+    xs_wait_for 2 sh -c "[ \"\$(xdotool getactivewindow)\" = $box ]" && xdotool key Return
+    return 1
+}
+check_soon "the message box goes" dismiss
+check_eq "no other hot key was refused" "" \
+    "$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message)"
+
+# ---- The shortcuts, as the service holds them -------------------------------------------
+names=$(component shortcutNames)
+for action in prior-idx next-idx prior-grp next-grp menu; do
+    if grep -q "'$action'" <<<"$names"; then
+        echo "ok: the service holds kestrio's $action"
+    else
+        fail "the service lacks kestrio's $action: $names"
+    fi
+done
+check_eq "the refused action is not left behind" "" "$(grep -o "'toggle-focus'" <<<"$names")"
+check_eq "history prior is Ctrl+Up" "([$((ctrl | up))],)" \
+    "$(accel shortcut "['kestrio','prior-idx','','']")"
+check_eq "template next is Ctrl+Right" "([$((ctrl | right))],)" \
+    "$(accel shortcut "['kestrio','next-grp','','']")"
+check_eq "the other component keeps its keystroke" "([$((ctrl | shift | 0x46))],)" \
+    "$(accel shortcut "$other")"
+
+# ---- Captures through data-control, hot keys through the service, write-back --------------
+# A native program takes the focus from Kestrio's window (which, while it has the focus,
+# leaves the clipboard alone for the user's typing).
+ws_fed probe "$KESTRIO_WL_PROBE" 0xFF2060A0
+check_soon "the native program has the keyboard focus" grep -qx enter "$XS_DIR/probe.out"
+check_soon "no X window has the focus" sh -c "! xdotool getactivewindow"
+ws_as wl-copy "first text"
+check_soon "a text copied natively is filed as entry 1" balloon_names "01 \["
+text2=$'Grüße, 世界 ✓\r\nzweite Zeile'
+ws_as wl-copy "$text2"
+check_soon "a second one as entry 2" balloon_names "02 \["
+invoke() {
+    local action=$1 want=$2
+    component invokeShortcut "$action" >/dev/null
+    if xs_wait_for 5 wl_paste_is "$want"; then
+        echo "ok: the service's $action puts \"$want\" on the clipboard"
+    else
+        fail "$action: wanted \"$want\", wl-paste reads \"$(wl_paste)\""
+    fi
+}
+invoke prior-idx "first text"
+invoke next-idx "$text2"
+invoke next-grp "red zero"
+invoke next-grp "green zero"
+invoke prior-grp "red zero"
+invoke prior-grp "$text2"
+invoke prior-idx "first text"
+
+# ---- Owners that leave, file lists, secrets ---------------------------------------------------
+ws_as "$KESTRIO_WL_OWNER" text "its owner leaves" >/dev/null &
+owner=$!
+check_soon "an owner's text is filed as entry 3" balloon_names "03 \["
+kill "$owner"
+wait "$owner" 2>/dev/null
+check_soon "the text still pastes after its owner left" wl_paste_is "its owner leaves"
+ws_as "$KESTRIO_WL_OWNER" files $'file:///tmp/one\r\nfile:///tmp/two\r\n' >/dev/null &
+XS_PIDS+=($!)
+check_soon "a file list is shown as files, not filed" balloon_names "CLIPBOARD is FILE"
+ws_as "$KESTRIO_WL_OWNER" secret "hunter2" >/dev/null &
+XS_PIDS+=($!)
+check_soon "the secret is on the clipboard" wl_paste_is "hunter2"
+# Changes are read in order: the next text is entry 4 only if neither was filed.
+ws_as wl-copy "after the secret"
+check_soon "neither the file list nor the secret was filed" balloon_names "04 \["
+check_eq "the native program kept the focus" enter "$(grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1)"
+
+# ---- An X program pastes the same bytes -----------------------------------------------------
+# KWin hands the selection to X programs while one of them has the focus.
+xmessage -name other -geometry 200x50+20+20 "an X program" &
+XS_PIDS+=($!)
+check_soon "the X program has the focus" sh -c "xdotool getactivewindow getwindowname | grep -qx other"
+x_pastes() { [ "$(timeout 5 xclip -selection clipboard -o)" = "$text2" ]; }
+invoke prior-idx "its owner leaves"
+invoke prior-idx "$text2"
+check_soon "an XWayland program pastes the exact text" x_pastes
+
+# ---- Gone with the program ----------------------------------------------------------------
+stop_kestrio "$KESTRIO_PID"
+check_eq "Kestrio ends on SIGTERM" 0 "$STOP_STATUS"
+check_eq "its shortcuts are taken back on the way out" "" \
+    "$(component shortcutNames | grep -o "'prior-idx'")"
+finish
