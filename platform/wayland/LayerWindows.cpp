@@ -104,6 +104,7 @@ LayerWindows::Mirror* LayerWindows::Find(WindowHandle window) {
         const uint32_t overrideRedirect = 1;
         xcb_change_window_attributes(QtConnection(), mirror.xid, XCB_CW_OVERRIDE_REDIRECT,
                                      &overrideRedirect);
+        mirror.unmanaged = true;
         mirror.mirrored = true;
     }
     return &mirror;
@@ -178,6 +179,10 @@ void LayerWindows::Update(Mirror& mirror) {
     DropSurface(mirror);
     if (shown) {
         ShowX(mirror, rect);
+    } else {
+        // Hidden by the program, the X window is unmapped already, and the next show maps
+        // it again: then it has to be taken off the screen again.
+        mirror.xHidden = false;
     }
 }
 
@@ -280,6 +285,7 @@ void LayerWindows::HideX(Mirror& mirror) {
     // Off the screen it is the program's own again, never the window manager's.
     const uint32_t overrideRedirect = 1;
     xcb_change_window_attributes(qt, mirror.xid, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    mirror.unmanaged = true;
     // Where the program keeps it, whatever the window manager did: Qt reads its window's
     // place back from the server.
     const uint32_t place[] = {
@@ -294,14 +300,19 @@ void LayerWindows::HideX(Mirror& mirror) {
 }
 
 void LayerWindows::ShowX(Mirror& mirror, const QRect& rect) {
-    if (mirror.xHidden) {
-        // Mapped by the window manager, which gives it the focus.
+    if (mirror.xHidden || mirror.unmanaged) {
+        // Mapped by the window manager, which gives it the focus. A window the program
+        // showed while it was still override-redirect is mapped again to reach it.
         xcb_connection_t* qt = QtConnection();
+        if (!mirror.xHidden) {
+            xcb_unmap_window(qt, mirror.xid);
+        }
         const uint32_t overrideRedirect = 0;
         xcb_change_window_attributes(qt, mirror.xid, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
         xcb_map_window(qt, mirror.xid);
         xcb_flush(qt);
         mirror.xHidden = false;
+        mirror.unmanaged = false;
     }
     if (!sway) {
         return;

@@ -53,6 +53,7 @@ private:
         bool configured = false;
         QRect placed;              // the surface's rectangle as last asked for
         bool xHidden = false;      // its X window was taken off the screen
+        bool unmanaged = false;    // its X window is override-redirect: mapped, it shows as is
         bool wantsFocus = false;   // the program asked for it in the foreground
         bool mirrored = false;     // shown as the picture
         bool transparent = false;  // lets clicks through, as last seen
