@@ -139,9 +139,15 @@ check_eq "an unknown hot key name is refused" 2 $?
 
 # An X program pastes the same bytes (sway hands the selection to X programs in front).
 xmessage -name other -geometry 200x50+20+20 "an X program" &
-XS_PIDS+=($!)
+xprogram=$!
+XS_PIDS+=("$xprogram")
 check_soon "the X program has the focus" focused_is Xmessage
 check_soon "an XWayland program pastes the exact text" sh -c "[ \"\$(timeout 5 xclip -selection clipboard -o)\" = '$text1' ]"
+# It goes again: sway tiled it beside the native program, and the pictures checked below
+# are to be seen over the native program's colour.
+kill "$xprogram"
+wait "$xprogram" 2>/dev/null
+check_soon "the X program has left the screen" sh -c "! xdotool search --onlyvisible --classname '^other\$'"
 ws_msg '[app_id=kestrio-probe] focus' >/dev/null
 
 # ---- The chord: the list shows while it is held and goes when it is released --------------
