@@ -13,21 +13,8 @@ set +e
 # KWin carries a file capability that containers may refuse to honour (it then does not
 # start at all); a copy of the program has none.
 ks_start() {
-    chmod 755 "$XS_DIR"
-    WS_HOME="$XS_DIR/home"
-    WS_RUNTIME="$XS_DIR/run"
-    mkdir -p "$WS_HOME" "$WS_RUNTIME"
-    chown "$WS_USER_ID:$WS_GROUP_ID" "$WS_HOME" "$WS_RUNTIME"
-    chmod 700 "$WS_RUNTIME"
-    if [ ! -d /tmp/.X11-unix ] && [ "$(id -u)" -eq 0 ]; then
-        mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
-    fi
-    WS_WAYLAND="" WS_SWAYSOCK="" WS_X_DISPLAY="" WS_BUS=""
     WS_EXTRA_ENV=(XDG_CURRENT_DESKTOP=KDE)
-    xs_spawn dbus ws_as dbus-daemon --session --nofork --nopidfile \
-        --address="unix:path=$WS_RUNTIME/bus"
-    WS_BUS="unix:path=$WS_RUNTIME/bus"
-    xs_wait_for 10 test -S "$WS_RUNTIME/bus" || { echo "the session bus did not start" >&2; return 1; }
+    ws_prepare || return 1
     local kwin
     kwin=$(ws_stage "$(command -v kwin_wayland)")
     # KWin starts XWayland at once and tells the programs it starts where it is.
@@ -37,10 +24,7 @@ ks_start() {
         { echo "KWin did not start" >&2; tail -n 30 "$XS_DIR/kwin.log" >&2; return 1; }
     WS_WAYLAND=wayland-kestrio
     WS_X_DISPLAY=$(cat "$WS_RUNTIME/x-display")
-    xs_wait_for 15 ws_as xdpyinfo || { echo "XWayland did not start" >&2; return 1; }
-    ws_as xhost +si:localuser:root >/dev/null
-    export DISPLAY=$WS_X_DISPLAY
-    ws_command
+    ws_reach_x
 }
 
 bus() { ws_as gdbus call --session "$@" 2>&1; }

@@ -30,9 +30,9 @@ ws_as() {
 
 ws_msg() { ws_as swaymsg "$@"; }
 
-# Starts sway on a 1024x768 headless output; extra lines for its configuration may be
-# given in WS_SWAY_CONFIG. Sets WS_RUNTIME, WS_WAYLAND, WS_SWAYSOCK, WS_X_DISPLAY, WS_BUS.
-ws_start() {
+# What every compositor's session starts with: the user's home and runtime folders, X's
+# socket folder and a private session bus. Sets WS_RUNTIME and WS_BUS.
+ws_prepare() {
     chmod 755 "$XS_DIR"
     WS_HOME="$XS_DIR/home"
     WS_RUNTIME="$XS_DIR/run"
@@ -48,6 +48,21 @@ ws_start() {
         --address="unix:path=$WS_RUNTIME/bus"
     WS_BUS="unix:path=$WS_RUNTIME/bus"
     xs_wait_for 10 test -S "$WS_RUNTIME/bus" || { echo "the session bus did not start" >&2; return 1; }
+}
+
+# Once XWayland answers on WS_X_DISPLAY: the test's own X tools (xdotool, xprop, xclip) run
+# as root and reach it.
+ws_reach_x() {
+    xs_wait_for 15 ws_as xdpyinfo || { echo "XWayland did not start" >&2; return 1; }
+    ws_as xhost +si:localuser:root >/dev/null
+    export DISPLAY=$WS_X_DISPLAY
+    ws_command
+}
+
+# Starts sway on a 1024x768 headless output; extra lines for its configuration may be
+# given in WS_SWAY_CONFIG. Sets WS_RUNTIME, WS_WAYLAND, WS_SWAYSOCK, WS_X_DISPLAY, WS_BUS.
+ws_start() {
+    ws_prepare || return 1
     cat >"$XS_DIR/sway.config" <<CONFIG
 xwayland enable
 output HEADLESS-1 resolution 1024x768 position 0 0
@@ -68,11 +83,7 @@ CONFIG
     ws_msg exec "echo \$DISPLAY > $WS_RUNTIME/x-display" >/dev/null
     xs_wait_for 10 test -s "$WS_RUNTIME/x-display" || { echo "no XWayland display" >&2; return 1; }
     WS_X_DISPLAY=$(cat "$WS_RUNTIME/x-display")
-    xs_wait_for 15 ws_as xdpyinfo || { echo "XWayland did not start" >&2; return 1; }
-    # The test's own X tools (xdotool, xprop, xclip) run as root.
-    ws_as xhost +si:localuser:root >/dev/null
-    export DISPLAY=$WS_X_DISPLAY
-    ws_command
+    ws_reach_x
 }
 
 # The session's user may not reach the build tree (a checkout in root's home): the programs
