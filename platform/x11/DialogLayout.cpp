@@ -115,23 +115,36 @@ QRect LabelTextRect(ControlKind kind, const QWidget* widget) {
     }
 }
 
-void FitLabels(const std::vector<ControlWidget>& controls, int gap) {
+std::vector<std::optional<LabelSpan>> LabelSpans(const std::vector<ControlWidget>& controls,
+                                                 int gap) {
     std::vector<imitation::PlacedControl> placed;
     for (const ControlWidget& control : controls) {
         const QRect r = control.widget->geometry();
         placed.push_back(
             {control.kind, r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
     }
+    std::vector<std::optional<LabelSpan>> spans(controls.size());
     for (size_t i = 0; i < controls.size(); ++i) {
         const auto [kind, widget] = controls[i];
         if (!imitation::HasLabel(kind)) {
             continue;
         }
-        const QString text = LabelText(widget);
         const QRect area = LabelTextRect(kind, widget).translated(widget->pos());
-        const int right =
-            std::min(area.left() + area.width(), imitation::VisibleRight(placed, i, gap));
-        const int room = std::max(0, right - area.left());
+        spans[i] = LabelSpan{area.left(), std::min(area.left() + area.width(),
+                                                   imitation::VisibleRight(placed, i, gap))};
+    }
+    return spans;
+}
+
+void FitLabels(const std::vector<ControlWidget>& controls, int gap) {
+    const std::vector<std::optional<LabelSpan>> spans = LabelSpans(controls, gap);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (!spans[i]) {
+            continue;
+        }
+        QWidget* widget = controls[i].widget;
+        const QString text = LabelText(widget);
+        const int room = std::max(0, spans[i]->right - spans[i]->left);
         QFont font = widget->font();
         int width = TextWidth(font, text);
         int stretch = 100;

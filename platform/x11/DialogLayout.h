@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "res/Resources.h"
@@ -51,6 +52,16 @@ struct ControlWidget {
     QWidget* widget;
 };
 void FitLabels(const std::vector<ControlWidget>& controls, int gap);
+
+// The part of a label's box its text may take, in its parent's coordinates: from where the
+// text starts to where the box or the control beside it ends. Nothing for a control that
+// shows no label.
+struct LabelSpan {
+    int left;
+    int right;
+};
+std::vector<std::optional<LabelSpan>> LabelSpans(const std::vector<ControlWidget>& controls,
+                                                 int gap);
 
 // Lays a template's controls out: each control's widget, made by `make`, takes the dialog
 // font and its template rectangle, in template order; then the labels are fitted.

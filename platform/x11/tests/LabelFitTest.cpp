@@ -68,25 +68,17 @@ TEST(LabelFit, EveryLabelIsWholeAndEveryCharacterHasAGlyph) {
             });
 
         const int gap = DialogUnitsToPixelsX(imitation::kLabelGapUnits, units.x);
-        std::vector<imitation::PlacedControl> placed;
-        for (const ControlWidget& control : controls) {
-            const QRect r = control.widget->geometry();
-            placed.push_back(
-                {control.kind, r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
-        }
+        const std::vector<std::optional<LabelSpan>> spans = LabelSpans(controls, gap);
         for (size_t i = 0; i < controls.size(); ++i) {
             const auto [kind, widget] = controls[i];
-            if (!imitation::HasLabel(kind)) {
+            if (!spans[i]) {
                 continue;
             }
             const QString text = LabelText(widget);
             ASSERT_EQ(text.toStdU16String(), tmpl->controls[i].text);
-            const QRect area = LabelTextRect(kind, widget).translated(widget->pos());
-            const int right =
-                std::min(area.left() + area.width(), imitation::VisibleRight(placed, i, gap));
             const double width = QFontMetricsF(widget->font()).horizontalAdvance(text);
             ASSERT_GT(width, 0.0);
-            EXPECT_LE(std::ceil(width), right - area.left())
+            EXPECT_LE(std::ceil(width), spans[i]->right - spans[i]->left)
                 << "\"" << text.toStdString() << "\" in " << widget->font().family().toStdString()
                 << " at " << widget->font().pixelSize() << " px";
             if (kind != ControlKind::GroupBox) {
