@@ -26,7 +26,6 @@ using Clock = std::chrono::steady_clock;
 // The type a password manager offers beside a text, and its value for a secret.
 constexpr std::string_view kSecretHint = "x-kde-passwordManagerHint";
 constexpr std::string_view kSecret = "secret";
-constexpr std::string_view kFileListTypes[] = {"text/uri-list", "x-special/gnome-copied-files"};
 // What the program's own selection offers, the types Wayland and X programs ask for.
 constexpr std::string_view kOwnTextTypes[] = {"text/plain;charset=utf-8", "text/plain",
                                               "UTF8_STRING", "TEXT", "STRING"};
@@ -36,10 +35,6 @@ constexpr size_t kReadTurnBytes = size_t{4} << 20;
 constexpr size_t kReadPiece = 64 * 1024;
 // A program pasting the program's text that takes nothing for this long is given up.
 constexpr auto kTransferIdleLimit = std::chrono::seconds(5);
-
-bool Has(const std::vector<std::string>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // A notifier may go from within its own signal: it is disabled at once and deleted once
 // the loop is back.
@@ -201,7 +196,7 @@ void WaylandClipboard::OnOfferMime(void* data, zwlr_data_control_offer_v1* offer
     }
     if (mime == self->ownMark) {
         announced->own = true;
-    } else if (announced->mimes.size() < self->mimeLimit && !Has(announced->mimes, mime)) {
+    } else if (announced->mimes.size() < self->mimeLimit && !x11::Offers(announced->mimes, mime)) {
         announced->mimes.emplace_back(mime);
     }
 }
@@ -295,7 +290,7 @@ void WaylandClipboard::StartRead(Offer offer) {
     read = std::make_unique<Read>();
     read->lastProgress = Clock::now();
     UpdateWatch();
-    if (Has(offer.mimes, kSecretHint)) {
+    if (x11::Offers(offer.mimes, kSecretHint)) {
         read->step = Step::Secret;
         read->pending = {std::string(kSecretHint)};
     }
@@ -311,11 +306,7 @@ bool WaylandClipboard::AskNext() {
             case Step::Secret:
                 // A file manager's list wins over the text it offers beside it.
                 read->step = Step::Files;
-                for (const std::string_view type : kFileListTypes) {
-                    if (Has(mimes, type)) {
-                        read->pending.emplace_back(type);
-                    }
-                }
+                read->pending = x11::OfferedOf(mimes, x11::kFileListTargets);
                 if (!read->pending.empty()) {
                     break;
                 }
@@ -325,11 +316,7 @@ bool WaylandClipboard::AskNext() {
                     return Finish();
                 }
                 read->step = Step::Text;
-                for (const std::string_view type : x11::kTextTargets) {
-                    if (Has(mimes, type)) {
-                        read->pending.emplace_back(type);
-                    }
-                }
+                read->pending = x11::OfferedOf(mimes, x11::kTextTargets);
                 if (!read->pending.empty()) {
                     break;
                 }

@@ -28,7 +28,23 @@ bool IsTextTarget(std::string_view target) {
 }
 
 bool IsFileListTarget(std::string_view target) {
-    return target == "text/uri-list" || target == "x-special/gnome-copied-files";
+    return std::find(std::begin(kFileListTargets), std::end(kFileListTargets), target) !=
+           std::end(kFileListTargets);
+}
+
+bool Offers(const std::vector<std::string>& offered, std::string_view target) {
+    return std::find(offered.begin(), offered.end(), target) != offered.end();
+}
+
+std::vector<std::string> OfferedOf(const std::vector<std::string>& offered,
+                                   std::span<const std::string_view> wanted) {
+    std::vector<std::string> found;
+    for (const std::string_view target : wanted) {
+        if (Offers(offered, target)) {
+            found.emplace_back(target);
+        }
+    }
+    return found;
 }
 
 uint32_t FormatNumberOfTarget(std::string_view target) {

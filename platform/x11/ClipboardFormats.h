@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,15 @@ namespace kestrio::x11 {
 inline constexpr std::string_view kTextTargets[] = {
     "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain", "COMPOUND_TEXT",
 };
+
+// The file-list targets, in the order they are asked for.
+inline constexpr std::string_view kFileListTargets[] = {"text/uri-list",
+                                                        "x-special/gnome-copied-files"};
+
+// Whether an owner offers a target; and of `wanted`, the targets it offers, in that order.
+bool Offers(const std::vector<std::string>& offered, std::string_view target);
+std::vector<std::string> OfferedOf(const std::vector<std::string>& offered,
+                                   std::span<const std::string_view> wanted);
 
 // Whether a target is only part of the selection protocol (TARGETS, TIMESTAMP, ...) and
 // carries no data of its own.

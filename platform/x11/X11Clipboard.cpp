@@ -40,10 +40,6 @@ std::string_view Bytes(const xcb_get_property_reply_t* reply) {
             static_cast<size_t>(xcb_get_property_value_length(reply))};
 }
 
-bool Has(const std::vector<std::string>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 }  // namespace
 
 // ---- ClipText
@@ -263,12 +259,7 @@ bool X11Clipboard::AskNext() {
             case Step::Secret: {
                 // A file manager's list wins over the text it offers beside it.
                 read->step = Step::Files;
-                for (const std::string_view target :
-                     {"text/uri-list", "x-special/gnome-copied-files"}) {
-                    if (Has(read->targets, target)) {
-                        read->pending.emplace_back(target);
-                    }
-                }
+                read->pending = OfferedOf(read->targets, kFileListTargets);
                 if (!read->pending.empty()) {
                     break;
                 }
@@ -279,13 +270,10 @@ bool X11Clipboard::AskNext() {
                     return Finish();
                 }
                 read->step = Step::Text;
-                for (const std::string_view target : kTextTargets) {
-                    // An owner without TARGETS is asked for the common text forms.
-                    if (read->targetsKnown ? Has(read->targets, target)
-                                           : (target == "UTF8_STRING" || target == "STRING")) {
-                        read->pending.emplace_back(target);
-                    }
-                }
+                // An owner without TARGETS is asked for the common text forms.
+                read->pending = read->targetsKnown
+                                    ? OfferedOf(read->targets, kTextTargets)
+                                    : std::vector<std::string>{"UTF8_STRING", "STRING"};
                 if (!read->pending.empty()) {
                     break;
                 }
@@ -307,11 +295,11 @@ bool X11Clipboard::ReadTargets(std::string_view data) {
     x.PrefetchAtomNames(atoms);
     for (const xcb_atom_t atom : atoms) {
         std::string name = x.AtomName(atom);
-        if (!name.empty() && !Has(read->targets, name)) {
+        if (!name.empty() && !Offers(read->targets, name)) {
             read->targets.push_back(std::move(name));
         }
     }
-    if (Has(read->targets, kSecretHint)) {
+    if (Offers(read->targets, kSecretHint)) {
         read->step = Step::Secret;
         read->pending = {std::string(kSecretHint)};
     }
