@@ -136,16 +136,6 @@ size_t WaylandClipboard::ReadBytes() const {
 
 // ---- The reader's side: the last announced snapshot ---------------------------------------------
 
-bool WaylandClipboard::Open(bool forReading) {
-    if (open || (forReading && snapshot.failed)) {
-        return false;
-    }
-    open = true;
-    emptied = false;
-    pendingText.reset();
-    return true;
-}
-
 bool WaylandClipboard::Close() {
     if (open && (emptied || pendingText)) {
         ownedText = pendingText;

@@ -50,7 +50,6 @@ public:
     // Whether the compositor gave the program a data-control device.
     bool Available() const { return device != nullptr; }
 
-    bool Open(bool forReading) override;
     bool Close() override;
     bool SetData(uint32_t format, SharedText text) override;
 

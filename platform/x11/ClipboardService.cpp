@@ -40,6 +40,16 @@ void ClipboardSnapshot::ListFormats(const std::vector<std::string>& offered) {
     }
 }
 
+bool ClipboardService::Open(bool forReading) {
+    if (open || (forReading && snapshot.failed)) {
+        return false;
+    }
+    open = true;
+    emptied = false;
+    pendingText.reset();
+    return true;
+}
+
 void ClipboardService::Closed() {
     open = false;
     emptied = false;

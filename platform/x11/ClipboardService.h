@@ -37,7 +37,7 @@ public:
 
     // `forReading`: the reader opens the last announced snapshot, and fails when its owner
     // was given up. Opening for writing always succeeds.
-    virtual bool Open(bool forReading) = 0;
+    bool Open(bool forReading);
     virtual bool Close() = 0;
     // The text, whole, as CF_TEXT; it is served from the same buffer where it is UTF-8.
     virtual bool SetData(uint32_t format, SharedText text) = 0;

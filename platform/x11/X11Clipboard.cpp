@@ -171,19 +171,6 @@ X11Clipboard::X11Clipboard(XConnection& x) : x(x) {
 
 // ---- The reader's side: the last announced snapshot ---------------------------------------------
 
-bool X11Clipboard::Open(bool forReading) {
-    if (open) {
-        return false;
-    }
-    if (forReading && snapshot.failed) {
-        return false;
-    }
-    open = true;
-    emptied = false;
-    pendingText.reset();
-    return true;
-}
-
 bool X11Clipboard::Close() {
     if (open && (emptied || pendingText)) {
         owning = true;

@@ -69,7 +69,6 @@ class X11Clipboard final : public ClipboardService {
 public:
     explicit X11Clipboard(XConnection& x);
 
-    bool Open(bool forReading) override;
     bool Close() override;
     // The text is served from the same buffer (UTF-8; a UTF-16 text is written as UTF-8 once).
     bool SetData(uint32_t format, SharedText text) override;
