@@ -56,15 +56,7 @@ accel doRegister "$other" >/dev/null
 check_eq "another component takes Ctrl+Shift+F" "([$((ctrl | shift | 0x46))],)" \
     "$(accel setShortcut "$other" "[$((ctrl | shift | 0x46))]" 6)"
 
-dir=$(new_folder app)
-cat >"$dir/Kestrio.dat" <<'DATA'
-left:300, top:200, right:700, bottom:280
-hotKey:A26, A28, A25, A27, B4D, B46
-textNum:32, 3, 3, 3
-1:0:red zero
-2:0:green zero
-DATA
-chown -R "$WS_USER_ID:$WS_GROUP_ID" "$dir"
+dir=$(ws_kestrio_folder app)
 (cd "$dir" && exec "${WS_CMD[@]}" "$KESTRIO" 2>>"$dir/kestrio.log") &
 KESTRIO_PID=$!
 XS_PIDS+=("$KESTRIO_PID")

@@ -29,15 +29,7 @@ ws_fed input "$KESTRIO_WL_INPUT"
 xs_wait_for 10 grep -q ready "$XS_DIR/input.out" || { fail "no virtual keyboard"; finish; }
 check_soon "the native program has the focus" focused_is kestrio-probe
 
-dir=$(new_folder app)
-cat >"$dir/Kestrio.dat" <<'DATA'
-left:300, top:200, right:700, bottom:280
-hotKey:A26, A28, A25, A27, B4D, B46
-textNum:32, 3, 3, 3
-1:0:red zero
-2:0:green zero
-DATA
-chown -R "$WS_USER_ID:$WS_GROUP_ID" "$dir"
+dir=$(ws_kestrio_folder app)
 # Started as the session's user. Its window may come up as the X window with the focus, or
 # (when the compositor gives the focus a moment late) already as the picture: either is on
 # the screen at its rectangle.

@@ -86,6 +86,22 @@ CONFIG
     ws_reach_x
 }
 
+# A folder $1 of the session's user for Kestrio, its data file with the window at 300,200
+# (400x80), the default hot keys and a template in the red and green groups. Prints its path.
+ws_kestrio_folder() {
+    local dir
+    dir=$(new_folder "$1")
+    cat >"$dir/Kestrio.dat" <<'DATA'
+left:300, top:200, right:700, bottom:280
+hotKey:A26, A28, A25, A27, B4D, B46
+textNum:32, 3, 3, 3
+1:0:red zero
+2:0:green zero
+DATA
+    chown -R "$WS_USER_ID:$WS_GROUP_ID" "$dir"
+    echo "$dir"
+}
+
 # The session's user may not reach the build tree (a checkout in root's home): the programs
 # it runs are copied into the session's folder. Prints the copy's path.
 ws_stage() {
