@@ -39,21 +39,7 @@ new_prefix
 
 dir=$(new_folder kestrio)
 # The templates and the window's place of scripts/demo.sh.
-cat >"$dir/Kestrio.dat" <<'EOF'
-left:624, top:688, right:1024, bottom:768
-iconNotif:1
-alphaDefault:100, alphaMouse:30 alphaActive:200
-ctrl:1, shift:0, alt:0, win:0
-hotKey:A26, A28, A25, A27, B4D, B46
-List:200, 100
-textNum:32, 8, 8, 8
-1:0:Kind regards,\nAnna Berg
-1:1:Thank you, the invoice is attached.
-1:2:I am out of the office until Monday.
-2:0:ssh build@ci.example.org
-2:1:make test && make bench
-3:0:Anna Berg\nHafenstrasse 12\n20457 Hamburg
-EOF
+cp "$root/scripts/demo.dat" "$dir/Kestrio.dat"
 
 die() {
     echo "the Windows demo stopped: $* (the screen is in $out/failed.png)" >&2

@@ -51,22 +51,9 @@ xs_spawn xterm xterm -geometry 64x${terminal_rows}+40+60 -b "$terminal_border" -
 xs_wait_for 10 sh -c 'xdotool search --classname xterm' || { echo "xterm did not start" >&2; exit 1; }
 terminal=$(xdotool search --classname xterm | head -n1)
 
-# Three groups of templates, as a user keeps them; the window where the defaults put it.
-cat >"$work/Kestrio.dat" <<'EOF'
-left:624, top:688, right:1024, bottom:768
-iconNotif:1
-alphaDefault:100, alphaMouse:30 alphaActive:200
-ctrl:1, shift:0, alt:0, win:0
-hotKey:A26, A28, A25, A27, B4D, B46
-List:200, 100
-textNum:32, 8, 8, 8
-1:0:Kind regards,\nAnna Berg
-1:1:Thank you, the invoice is attached.
-1:2:I am out of the office until Monday.
-2:0:ssh build@ci.example.org
-2:1:make test && make bench
-3:0:Anna Berg\nHafenstrasse 12\n20457 Hamburg
-EOF
+# Three groups of templates, as a user keeps them; the window where the defaults put it
+# (scripts/demo.dat, also the Windows program's).
+cp "$root/scripts/demo.dat" "$work/Kestrio.dat"
 
 # ---- Helpers -------------------------------------------------------------------------------------
 shots=()
