@@ -186,15 +186,23 @@ RECT LabelTextArea(ControlKind kind, HWND control, HDC dc) {
     return area;
 }
 
-std::vector<HFONT> FitLabels(HWND dialog, const DialogTemplate& tmpl) {
+namespace {
+
+std::vector<HWND> ChildrenOf(HWND dialog) {
     std::vector<HWND> children;
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
         children.push_back(child);
     }
-    std::vector<HFONT> made;
+    return children;
+}
+
+}  // namespace
+
+std::vector<std::optional<LabelSpan>> LabelSpans(HWND dialog, const DialogTemplate& tmpl) {
+    const std::vector<HWND> children = ChildrenOf(dialog);
     if (children.size() != tmpl.controls.size()) {
-        return made;
+        return {};
     }
     RECT gapRect{0, 0, imitation::kLabelGapUnits, 0};
     ::MapDialogRect(dialog, &gapRect);
@@ -206,9 +214,32 @@ std::vector<HFONT> FitLabels(HWND dialog, const DialogTemplate& tmpl) {
         ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
         placed.push_back({tmpl.controls[i].kind, r.left, r.top, r.right, r.bottom});
     }
+    std::vector<std::optional<LabelSpan>> spans(children.size());
     for (size_t i = 0; i < children.size(); ++i) {
         const ControlKind kind = tmpl.controls[i].kind;
         if (!imitation::HasLabel(kind)) {
+            continue;
+        }
+        HWND control = children[i];
+        const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+        HDC dc = ::GetDC(control);
+        const HGDIOBJ previous = ::SelectObject(dc, font);
+        RECT area = LabelTextArea(kind, control, dc);
+        ::SelectObject(dc, previous);
+        ::ReleaseDC(control, dc);
+        ::MapWindowPoints(control, dialog, reinterpret_cast<POINT*>(&area), 2);
+        spans[i] = LabelSpan{area.left,
+                             std::min<LONG>(area.right, imitation::VisibleRight(placed, i, gap))};
+    }
+    return spans;
+}
+
+std::vector<HFONT> FitLabels(HWND dialog, const DialogTemplate& tmpl) {
+    const std::vector<std::optional<LabelSpan>> spans = LabelSpans(dialog, tmpl);
+    const std::vector<HWND> children = ChildrenOf(dialog);
+    std::vector<HFONT> made;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        if (!spans[i]) {
             continue;
         }
         HWND control = children[i];
@@ -217,10 +248,7 @@ std::vector<HFONT> FitLabels(HWND dialog, const DialogTemplate& tmpl) {
         const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
         HDC dc = ::GetDC(control);
         const HGDIOBJ previous = ::SelectObject(dc, font);
-        RECT area = LabelTextArea(kind, control, dc);
-        ::MapWindowPoints(control, dialog, reinterpret_cast<POINT*>(&area), 2);
-        const LONG room =
-            std::min<LONG>(area.right, imitation::VisibleRight(placed, i, gap)) - area.left;
+        const LONG room = spans[i]->right - spans[i]->left;
         SIZE extent{};
         ::GetTextExtentPoint32W(dc, text, length, &extent);
         if (extent.cx > room && room > 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "WinApi.h"
@@ -20,6 +21,16 @@ std::vector<uint32_t> BuildDialogTemplate(const DialogTemplate& tmpl);
 // a check box's text follows its 13-pixel box (at 96 dpi) and half a digit; a push
 // button's stays inside its edge and focus frame; a group box's title is indented.
 RECT LabelTextArea(ControlKind kind, HWND control, HDC dc);
+
+// The part of each label's box of a dialog made from `tmpl` that its text may take, in the
+// dialog's client coordinates: from where the text starts to where the box or the control
+// beside it ends (imitation/LabelRoom.h). Nothing for a control that shows no label; an
+// empty list when the dialog's children are not the template's controls.
+struct LabelSpan {
+    LONG left;
+    LONG right;
+};
+std::vector<std::optional<LabelSpan>> LabelSpans(HWND dialog, const DialogTemplate& tmpl);
 
 // Gives each label of a dialog just made from `tmpl` whose text is wider than the part of
 // its box that shows (imitation/LabelRoom.h) its font made just small enough. The

@@ -72,19 +72,11 @@ TEST(LabelFit, EveryLabelIsWholeAndEveryCharacterHasAGlyph) {
         }
         ASSERT_EQ(children.size(), tmpl->controls.size());
 
-        RECT gapRect{0, 0, imitation::kLabelGapUnits, 0};
-        ::MapDialogRect(dialog, &gapRect);
-        const int gap = gapRect.right;
-        std::vector<imitation::PlacedControl> placed;
-        for (size_t i = 0; i < children.size(); ++i) {
-            RECT r{};
-            ::GetWindowRect(children[i], &r);
-            ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-            placed.push_back({tmpl->controls[i].kind, r.left, r.top, r.right, r.bottom});
-        }
+        const std::vector<std::optional<LabelSpan>> spans = LabelSpans(dialog, *tmpl);
+        ASSERT_EQ(spans.size(), children.size());
         for (size_t i = 0; i < children.size(); ++i) {
             const ControlKind kind = tmpl->controls[i].kind;
-            if (!imitation::HasLabel(kind)) {
+            if (!spans[i]) {
                 continue;
             }
             HWND control = children[i];
@@ -102,18 +94,17 @@ TEST(LabelFit, EveryLabelIsWholeAndEveryCharacterHasAGlyph) {
             ::GetTextMetricsW(dc, &metrics);
             wchar_t face[LF_FACESIZE] = {};
             ::GetTextFaceW(dc, LF_FACESIZE, face);
-            RECT area = LabelTextArea(kind, control, dc);
             ::SelectObject(dc, previous);
             ::ReleaseDC(control, dc);
-            ::MapWindowPoints(control, dialog, reinterpret_cast<POINT*>(&area), 2);
-            const LONG right = std::min<LONG>(area.right, imitation::VisibleRight(placed, i, gap));
+            RECT box{};
+            ::GetWindowRect(control, &box);
 
             ASSERT_GT(extent.cx, 0) << name;
-            EXPECT_LE(extent.cx, right - area.left)
+            EXPECT_LE(extent.cx, spans[i]->right - spans[i]->left)
                 << "\"" << name << "\" in " << Utf8OfWide(face, wcslen(face)) << " at "
                 << metrics.tmHeight << " px";
             if (kind != ControlKind::GroupBox) {
-                EXPECT_LE(metrics.tmHeight, placed[i].bottom - placed[i].top)
+                EXPECT_LE(metrics.tmHeight, box.bottom - box.top)
                     << "\"" << name << "\" is taller than its box";
             }
             const std::wstring without = WithoutGlyphs(text, font);
