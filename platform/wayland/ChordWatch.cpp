@@ -20,18 +20,6 @@ constexpr int kAssumedHoldMs = 1000;
 // The longest the focus is held; a chord held longer is let go of then.
 constexpr int kLongestHoldMs = 30000;
 
-constexpr uint32_t kVkShift = 0x10;
-constexpr uint32_t kVkControl = 0x11;
-constexpr uint32_t kVkMenu = 0x12;
-constexpr uint32_t kVkLWin = 0x5B;
-constexpr uint32_t kVkRWin = 0x5C;
-constexpr uint32_t kVkLShift = 0xA0;
-constexpr uint32_t kVkRShift = 0xA1;
-constexpr uint32_t kVkLControl = 0xA2;
-constexpr uint32_t kVkRControl = 0xA3;
-constexpr uint32_t kVkLMenu = 0xA4;
-constexpr uint32_t kVkRMenu = 0xA5;
-
 wl_buffer* TransparentPixel(wl_shm* shm) {
     const int fd = memfd_create("kestrio-chord", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, 4) != 0) {
@@ -160,20 +148,20 @@ bool ChordWatch::KeyDown(uint32_t vk) const {
         return false;
     }
     switch (vk) {
-        case kVkControl:
-        case kVkLControl:
-        case kVkRControl:
+        case Vk::Control:
+        case Vk::LControl:
+        case Vk::RControl:
             return down & Mod::Control;
-        case kVkShift:
-        case kVkLShift:
-        case kVkRShift:
+        case Vk::Shift:
+        case Vk::LShift:
+        case Vk::RShift:
             return down & Mod::Shift;
-        case kVkMenu:
-        case kVkLMenu:
-        case kVkRMenu:
+        case Vk::Menu:
+        case Vk::LMenu:
+        case Vk::RMenu:
             return down & Mod::Alt;
-        case kVkLWin:
-        case kVkRWin:
+        case Vk::LWin:
+        case Vk::RWin:
             return down & Mod::Win;
         default:
             return false;

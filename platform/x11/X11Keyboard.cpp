@@ -241,22 +241,22 @@ const std::vector<xcb_keycode_t>& X11Keyboard::KeycodesOfVk(uint32_t vk) {
         case Vk::Menu:
             keysyms = {0xffe9, 0xffea, 0xffe7, 0xffe8};  // Alt_L, Alt_R, Meta_L, Meta_R
             break;
-        case 0xA0:
+        case Vk::LShift:
             keysyms = {0xffe1};
             break;
-        case 0xA1:
+        case Vk::RShift:
             keysyms = {0xffe2};
             break;
-        case 0xA2:
+        case Vk::LControl:
             keysyms = {0xffe3};
             break;
-        case 0xA3:
+        case Vk::RControl:
             keysyms = {0xffe4};
             break;
-        case 0xA4:
+        case Vk::LMenu:
             keysyms = {0xffe9};
             break;
-        case 0xA5:
+        case Vk::RMenu:
             keysyms = {0xffea};
             break;
         default:

@@ -73,6 +73,12 @@ inline constexpr uint32_t Right = 0x27;
 inline constexpr uint32_t Down = 0x28;
 inline constexpr uint32_t LWin = 0x5B;
 inline constexpr uint32_t RWin = 0x5C;
+inline constexpr uint32_t LShift = 0xA0;
+inline constexpr uint32_t RShift = 0xA1;
+inline constexpr uint32_t LControl = 0xA2;
+inline constexpr uint32_t RControl = 0xA3;
+inline constexpr uint32_t LMenu = 0xA4;
+inline constexpr uint32_t RMenu = 0xA5;
 }  // namespace Vk
 
 // Flags of a hot-key control's word (high byte).
