@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "LayerShellProtocol.h"
-#include "SwayIpc.h"
+#include "sway/SwayIpc.h"
 #include "WaylandConnection.h"
 #include "shell/WinConst.h"
 

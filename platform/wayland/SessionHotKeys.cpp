@@ -10,9 +10,9 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
-#include "KdeGlobalAccel.h"
+#include "kde/KdeGlobalAccel.h"
 #include "KeyTable.h"
-#include "SwayIpc.h"
+#include "sway/SwayIpc.h"
 
 namespace kestrio::wayland {
 

@@ -5,10 +5,10 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
-#include "KdeGlobalAccel.h"
+#include "kde/KdeGlobalAccel.h"
 #include "LayerWindows.h"
 #include "SessionHotKeys.h"
-#include "SwayIpc.h"
+#include "sway/SwayIpc.h"
 #include "WaylandClipboard.h"
 #include "WaylandConnection.h"
 #include "X11Desktop.h"

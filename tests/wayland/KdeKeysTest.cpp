@@ -3,7 +3,7 @@
 
 #include <Qt>
 
-#include "KdeGlobalAccel.h"
+#include "kde/KdeGlobalAccel.h"
 #include "shell/WinConst.h"
 
 namespace kestrio::wayland {
