@@ -2,7 +2,8 @@
 # Kestrio.exe under Wine gives back the 16-bit text a Windows program copied, unit for unit:
 # unpaired surrogates included, and up to the NUL where a Windows text ends. Each case is put
 # on the clipboard as CF_UNICODETEXT by the probe, filed, and stepped back to with the
-# history hot keys while notepad has the focus.
+# history hot keys while notepad has the focus. A template holding a NUL (kept in the data
+# file as \0) is put on the clipboard up to it, with a message box that says so.
 source "$(dirname "$0")/winlib.sh"
 PROBE=${KESTRIO_WINPROBE:?KESTRIO_WINPROBE names the test probe}
 xs_start --tray || exit 1
@@ -22,6 +23,7 @@ CASES=(
 
 dir=$(new_folder app)
 write_plain_data_file "$dir/Kestrio.dat"
+printf '%s\n' '1:0:red\0zero' >>"$dir/Kestrio.dat"
 probe() { "$WINE" "$PROBE" "$@" 2>/dev/null; }
 shown_is() { [ "$(probe text-units Kestrio 1000)" == "$1" ]; }
 clipboard_is() { [ "$(probe clipboard-units)" == "$1" ]; }
@@ -55,6 +57,13 @@ done
 for ((k = 1; k < n; k++)); do
     step ctrl+Down "$k"
 done
+
+message=""
+took_message() { message=$(probe take-message Kestrio) && [ -n "$message" ]; }
+xdotool key ctrl+Right
+check_soon "stepping to a template holding a NUL shows a message box" took_message
+check_eq "the message box says the text was cut at the NUL" yes "$(grep -q 'NUL' <<<"$message" && echo yes || echo no)"
+check_soon "the clipboard holds the template up to its NUL" clipboard_is 007200650064
 
 close_kestrio
 finish
