@@ -49,13 +49,7 @@ chmod 755 "$want_dir"
 n=0
 for case in "${CASES[@]}"; do
     n=$((n + 1))
-    type=${case%%|*}
-    rest=${case#*|}
-    copied=${rest%|*}
-    given=${rest##*|}
-    printf "$copied" >"$want_dir/$n.copied"
-    printf "${given:-$copied}" >"$want_dir/$n.want"
-    chmod 644 "$want_dir/$n.copied"
+    type=$(byte_case_files "$want_dir" "$case" "$n")
     ws_as wl-copy --type "$type" <"$want_dir/$n.copied"
     check_soon "case $n ($type) is filed as entry $n" balloon_names "$(printf '%02d' "$n") \["
 done
