@@ -474,9 +474,40 @@ TEST_F(Win32BackendTest, EightBitTextIsUtf8BothWays) {
     const std::string bytes = desk.WideCharToMultiByte(text);
     EXPECT_EQ(bytes, "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xd0\x90");
     EXPECT_EQ(desk.MultiByteToWideChar(bytes), text);
+    // Bytes that are not UTF-8 come back as they were.
     EXPECT_EQ(desk.MultiByteToWideChar("a\xff"
                                        "b"),
-              u"a\ufffdb");
+              u"a\xDCFF"
+              u"b");
+    EXPECT_EQ(desk.WideCharToMultiByte(u"a\xDCFF"
+                                       u"b"),
+              "a\xff"
+              "b");
+}
+
+// The data file keeps a template's units: every text of up to three units drawn from
+// characters, surrogates of every kind and escaped bytes comes back unit for unit, and
+// bytes come back as they were, surrogates' forms and their pairs included.
+TEST_F(Win32BackendTest, EightBitTextKeepsUnpairedSurrogatesAndBytes) {
+    const char16_t alphabet[] = {u'a',   0xE9,   0x4E2D, 0xD800, 0xDBFF, 0xDC00,
+                                 0xDC7F, 0xDC80, 0xDCFF, 0xDD00, 0xDFFF};
+    std::u16string text;
+    for (const char16_t a : alphabet) {
+        for (const char16_t b : alphabet) {
+            for (const char16_t c : alphabet) {
+                for (const std::u16string& t :
+                     {std::u16string{a}, std::u16string{a, b}, std::u16string{a, b, c}}) {
+                    ASSERT_EQ(desk.MultiByteToWideChar(desk.WideCharToMultiByte(t)), t);
+                }
+            }
+        }
+    }
+    const std::string bytes[] = {"\xED\xA0\x80", "\xED\xA0\x80\xED\xB0\x80", "\xED\xB2\x80",
+                                 "x\xED\xA0", "\xF0\x90\x80\x80\xED\xBF\xBF"};
+    for (const std::string& b : bytes) {
+        EXPECT_EQ(desk.WideCharToMultiByte(desk.MultiByteToWideChar(b)), b);
+    }
+    EXPECT_EQ(desk.MultiByteToWideChar("a\xED\xA0\x80z"), u"a\xD800z");
 }
 
 TEST_F(Win32BackendTest, LocalTimeIsHoursAndMinutes) {
