@@ -609,7 +609,7 @@ void EditControl::MoveCursor(qsizetype position, bool select) {
 
 // ---- Editing ---------------------------------------------------------------------------------
 
-void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing) {
+bool EditControl::Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing) {
     const QStringView lineBreak = setWithCrLf ? QStringView(u"\r\n") : QStringView(u"\n");
     const QString added = WithLineBreaks(inserted, lineBreak);
     if (rule) {
@@ -622,7 +622,7 @@ void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserte
             if (onRefused) {
                 onRefused();
             }
-            return;
+            return false;
         }
     }
     if (!edited) {
@@ -670,6 +670,7 @@ void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserte
     if (onUserEdit) {
         onUserEdit();
     }
+    return true;
 }
 
 void EditControl::InsertTyped(const QString& inserted, bool typing) {
@@ -691,7 +692,10 @@ void EditControl::Undo() {
     // Undoing twice brings the change back, as on the other desktop.
     const Edit undone = lastEdit;
     lastWasTyping = false;
-    Replace(undone.position, undone.position + undone.inserted.size(), undone.removed, false);
+    if (!Replace(undone.position, undone.position + undone.inserted.size(), undone.removed,
+                 false)) {
+        return;
+    }
     lastEdit = Edit{undone.position, undone.inserted, undone.removed};
     anchor = undone.position;
     viewport()->update();

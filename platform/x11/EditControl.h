@@ -108,8 +108,9 @@ private:
     qsizetype WordStart(qsizetype position) const;
     qsizetype WordEnd(qsizetype position) const;
 
-    // The user's edits: the selection, or the range given, replaced by `inserted`.
-    void Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing);
+    // The user's edits: the selection, or the range given, replaced by `inserted`; false
+    // when the rule refused it.
+    bool Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing);
     void InsertTyped(const QString& inserted, bool typing);
     void DeleteSelectionOr(qsizetype start, qsizetype end);
     void Undo();

@@ -17,8 +17,8 @@ inline constexpr uint32_t kBalloonRefusedMs = 5000;
 
 static_assert(kEntryTextMaxBytes == 8191, "the message names the limit");
 constexpr std::u16string_view kTemplateTooLong =
-    u"Not changed: a template holds at most 8191 bytes in Kestrio.dat (a line break or a "
-    u"backslash takes two).";
+    u"Not changed: a template holds at most 8191 bytes in Kestrio.dat (a line break, a "
+    u"backslash or a NUL takes two).";
 
 // The number of entries a step may move over in a group: the slots in use for the
 // history, the capacity for a template group.

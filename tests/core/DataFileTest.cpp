@@ -334,8 +334,8 @@ TEST_F(DataFileTest, TheEndOfTheSessionSavesTheTypedTemplateAtOnce) {
 // which is never saved, takes any length.
 TEST_F(DataFileTest, AnEditThatWouldNotFitTheTemplatesLineIsRefusedWithTheReason) {
     const std::u16string kReason =
-        u"Not changed: a template holds at most 8191 bytes in Kestrio.dat (a line break or a "
-        u"backslash takes two).";
+        u"Not changed: a template holds at most 8191 bytes in Kestrio.dat (a line break, a "
+        u"backslash or a NUL takes two).";
     struct Case {
         std::u16string typed;
         bool fits;

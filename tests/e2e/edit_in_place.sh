@@ -8,8 +8,8 @@ xs_start --tray || exit 1
 set +e
 
 dir=$(new_folder app)
+write_plain_data_file "$dir/Kestrio.dat"
 start_other
-clip_set seed
 start_kestrio "$dir" || finish
 focus_other
 check_soon "out of the focus mode" main_is_translucent
@@ -35,7 +35,7 @@ for copied in 'A\200B|\303|\300\257|\355\240\200|\376\377|end' 'a\r\nb\rc\nd'; d
     printf "$copied" >"$XS_DIR/copied"
     printf "x$copied" >"$XS_DIR/expected"
     xclip -selection clipboard -t UTF8_STRING -i "$XS_DIR/copied"
-    check_soon "the copy of $copied is filed" balloon_names "$(printf %02d $serial)"
+    check_soon "the copy of $copied is filed" balloon_names "$(printf '%02d' $serial) \["
     serial=$((serial + 1))
     toggle_focus in
     before=$(user_time)
@@ -48,7 +48,7 @@ done
 # 10,000 bytes pasted into an empty red template: refused, and the balloon says why.
 head -c 10000 /dev/zero | tr '\0' a >"$XS_DIR/long"
 xclip -selection clipboard -i "$XS_DIR/long"
-check_soon "the long text is filed" balloon_names "$(printf %02d $serial)"
+check_soon "the long text is filed" balloon_names "$(printf '%02d' $serial) \["
 toggle_focus in
 xdotool keydown ctrl key Right
 check_soon "the red group's first template is current" balloon_names R00
