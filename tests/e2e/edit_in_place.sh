@@ -9,6 +9,7 @@ set +e
 
 dir=$(new_folder app)
 write_plain_data_file "$dir/Kestrio.dat"
+printf '1:0:%s\n' "$(head -c 8189 /dev/zero | tr '\0' a)" >>"$dir/Kestrio.dat"
 start_other
 start_kestrio "$dir" || finish
 focus_other
@@ -45,21 +46,21 @@ for copied in 'A\200B|\303|\300\257|\355\240\200|\376\377|end' 'a\r\nb\rc\nd'; d
     check_soon "the clipboard holds $copied with one letter added" clip_bytes_are "$XS_DIR/expected"
 done
 
-# 10,000 bytes pasted into an empty red template: refused, and the balloon says why.
-head -c 10000 /dev/zero | tr '\0' a >"$XS_DIR/long"
-xclip -selection clipboard -i "$XS_DIR/long"
-check_soon "the long text is filed" balloon_names "$(printf '%02d' $serial) \["
+# A red template two bytes short of its line's 8191: two letters typed at its end fit, the
+# third is refused, and the balloon says why.
+fill=$(head -c 8189 /dev/zero | tr '\0' a)
 toggle_focus in
 xdotool keydown ctrl key Right
 check_soon "the red group's first template is current" balloon_names R00
 xdotool keyup ctrl
-xdotool key ctrl+v
-check_soon "the paste is refused with the reason" balloon_names "Not changed: a template holds at most 8191 bytes"
+xdotool key ctrl+End
 before=$(user_time)
-xdotool type --delay 30 ok
+xdotool type --delay 30 bcd
 check_soon "the program has handled the typed keys" keys_handled "$before"
+check_soon "the third letter is refused with the reason" \
+    balloon_names "Not changed: a template holds at most 8191 bytes"
 toggle_focus out
 stop_kestrio
 check_eq "the program ends on SIGTERM" 0 "$STOP_STATUS"
-check_eq "the template holds what was typed, not the paste" "1:0:ok" "$(tail -n1 "$dir/Kestrio.dat")"
+check_eq "the template holds the letters that fit" "1:0:${fill}bc" "$(tail -n1 "$dir/Kestrio.dat")"
 finish

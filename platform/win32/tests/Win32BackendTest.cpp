@@ -436,6 +436,14 @@ TEST_F(Win32BackendTest, TheEditControlChangesOnlyWhatTheUserEdits) {
         EditRig rig(desk);
         rig.desk.SetWindowText(rig.edit.m_hWnd, SharedText(c.set));
         EXPECT_EQ(rig.Text(), c.set);
+        // Each break of the text, of whatever kind, ends a line on screen.
+        size_t lines = 1;
+        for (size_t i = 0; i < c.set.size(); ++i) {
+            if (c.set[i] == u'\n' || (c.set[i] == u'\r' && c.set.substr(i, 2) != u"\r\n")) {
+                ++lines;
+            }
+        }
+        EXPECT_EQ(static_cast<size_t>(::SendMessageW(rig.Control(), EM_GETLINECOUNT, 0, 0)), lines);
         c.edit(rig);
         EXPECT_EQ(rig.Text(), c.expected);
         EXPECT_GT(rig.Notified(EN_CHANGE), 0u);
