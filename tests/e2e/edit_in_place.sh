@@ -55,8 +55,10 @@ check_soon "the red group's first template is current" balloon_names R00
 xdotool keyup ctrl
 xdotool key ctrl+End
 before=$(user_time)
-xdotool type --delay 30 bcd
+xdotool type --delay 30 bc
 check_soon "the program has handled the typed keys" keys_handled "$before"
+# By now the chord's release has taken its balloon down; the refusal's comes next.
+xdotool type d
 check_soon "the third letter is refused with the reason" \
     balloon_names "Not changed: a template holds at most 8191 bytes"
 toggle_focus out
