@@ -46,9 +46,12 @@ for copied in 'A\200B|\303|\300\257|\355\240\200|\376\377|end' 'a\r\nb\rc\nd'; d
     check_soon "the clipboard holds $copied with one letter added" clip_bytes_are "$XS_DIR/expected"
 done
 
-# A red template two bytes short of its line's 8191: two letters typed at its end fit, the
-# third is refused, and the balloon says why.
+# A red template two bytes short of its line's 8191: two letters typed at its end fit, and
+# then 10,000 bytes pasted are refused, with the reason in the balloon.
 fill=$(head -c 8189 /dev/zero | tr '\0' a)
+head -c 10000 /dev/zero | tr '\0' p >"$XS_DIR/long"
+xclip -selection clipboard -i "$XS_DIR/long"
+check_soon "the long text is filed" balloon_names "$(printf '%02d' $serial) \["
 toggle_focus in
 xdotool keydown ctrl key Right
 check_soon "the red group's first template is current" balloon_names R00
@@ -58,8 +61,8 @@ before=$(user_time)
 xdotool type --delay 30 bc
 check_soon "the program has handled the typed keys" keys_handled "$before"
 # By now the chord's release has taken its balloon down; the refusal's comes next.
-xdotool type d
-check_soon "the third letter is refused with the reason" \
+xdotool key ctrl+v
+check_soon "the paste is refused with the reason" \
     balloon_names "Not changed: a template holds at most 8191 bytes"
 toggle_focus out
 stop_kestrio
