@@ -203,6 +203,7 @@ public:
     WindowHandle GetDlgItem(WindowHandle dialog, int controlId) override;
     void SetWindowText(WindowHandle window, const SharedText& text) override;
     SharedText GetWindowText(WindowHandle window) override;
+    void SetEditTextRule(WindowHandle edit, EditTextRule rule) override;
     void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) override;
     void SetIcon(WindowHandle window, int iconId, bool big) override;
     bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey, uint8_t alpha,

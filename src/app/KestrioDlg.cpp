@@ -94,6 +94,10 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
                 OnEnChangeEdit();
                 return 0;
             }
+            if (notify == Notify::EditMaxText && id == static_cast<uint32_t>(Res::Edit)) {
+                OnEnMaxText();
+                return 0;
+            }
             if (notify == 0 && id == Res::CmdExit) {
                 OnExit();
                 return 0;
@@ -117,6 +121,10 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
 void CKestrioDlg::DoDataExchange() {
     platform.SubclassDlgItem(edit, Res::Edit, m_hWnd);
     edit.parentWnd = m_hWnd;
+    platform.SetEditTextRule(platform.GetDlgItem(m_hWnd, Res::Edit),
+                             [this](const std::function<std::u16string()>& changed) {
+                                 return EditKeepsEntryLine(changed);
+                             });
 }
 
 SharedText CKestrioDlg::GetEditText() {

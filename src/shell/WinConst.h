@@ -49,8 +49,9 @@ inline constexpr uint32_t GetPopupMenu = App + 5;
 
 // Notification codes carried in the high word of a command's wParam.
 namespace Notify {
-inline constexpr uint32_t ButtonClicked = 0;    // BN_CLICKED
-inline constexpr uint32_t EditChange = 0x0300;  // EN_CHANGE
+inline constexpr uint32_t ButtonClicked = 0;     // BN_CLICKED
+inline constexpr uint32_t EditChange = 0x0300;   // EN_CHANGE
+inline constexpr uint32_t EditMaxText = 0x0501;  // EN_MAXTEXT
 }  // namespace Notify
 
 // WM_ACTIVATE states.
