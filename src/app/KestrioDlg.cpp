@@ -1,6 +1,7 @@
 // The controller's construction, message map, start-up and shut-down.
 #include "app/KestrioDlg.h"
 
+#include "settings/HotKeyRules.h"
 #include "shell/Trace.h"
 #include "ui/KestrioList.h"
 
@@ -36,6 +37,8 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
         }
         case Msg::GetHotKeyOfAction:
             return wParam < static_cast<uintptr_t>(kHotKeyCount) ? settings.hotKey[wParam] : 0;
+        case Msg::GetChordModifiers:
+            return ChordModifiers(settings.ctrl, settings.shift, settings.alt, settings.win);
         case Msg::GetPopupMenu: {
             std::optional<Menu> popup = BuildPopupMenu();
             if (!popup || lParam == 0) {
