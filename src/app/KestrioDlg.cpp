@@ -179,8 +179,14 @@ bool CKestrioDlg::OnInitDialog() {
     RegisterHotKeys();
 
     texts[0][0] = std::u16string(kTipText);
-    SetEditText(texts[0][0]);
-    displaySource = DisplaySource::Chosen;
+    // The timer runs already, and a refused hot key's message box above lets ticks run: the
+    // first of them may have read the clipboard. What it showed stays, or the tip text,
+    // shown as chosen, would replace the user's clipboard when the window next loses the
+    // focus.
+    if (!clipboardRead) {
+        SetEditText(texts[0][0]);
+        displaySource = DisplaySource::Chosen;
+    }
 
     listWnd = std::make_unique<CKestrioList>(platform);
     platform.CreateDialogWindow(*listWnd, kListDialogTemplate, m_hWnd);
