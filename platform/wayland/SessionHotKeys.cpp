@@ -10,8 +10,8 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
-#include "KeyTable.h"
 #include "kde/KdeGlobalAccel.h"
+#include "KeyTable.h"
 #include "sway/SwayIpc.h"
 
 namespace kestrio::wayland {

@@ -5,13 +5,13 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
+#include "kde/KdeGlobalAccel.h"
 #include "LayerWindows.h"
 #include "SessionHotKeys.h"
+#include "sway/SwayIpc.h"
 #include "WaylandClipboard.h"
 #include "WaylandConnection.h"
 #include "X11Desktop.h"
-#include "kde/KdeGlobalAccel.h"
-#include "sway/SwayIpc.h"
 
 namespace kestrio::wayland {
 
