@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Kestrio on a newer Debian's desktops: desktop.sh RELEASE STEP BUILD_DIR
-#   STEP build: builds Kestrio inside a fresh root of RELEASE (its compiler and Qt, warnings
-#               as errors) into BUILD_DIR, a host folder that the sessions use after it.
+#   STEP build: builds Kestrio and its Wayland tests inside a fresh root of RELEASE (its
+#               compiler and Qt, warnings as errors) into BUILD_DIR, a host folder that the
+#               sessions use after it.
 #   STEP sway|kde: runs that desktop's session tests (the project's own CTest tests, from
 #               BUILD_DIR) inside a fresh root, the compositor as the root's user `tester`.
 # Exits 77 (skipped) when the release cannot be installed today, or when STEP's build has
@@ -25,7 +26,8 @@ case $step in
         "${enter[@]}" --bind "$ccache_dir:/ccache" --env CCACHE_DIR=/ccache -- sh -c '
             cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                 -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null &&
-            cmake --build /build -j "$(nproc)"'
+            cmake --build /build -j "$(nproc)" --target kestrio kestrio_wl_probe kestrio_wl_input \
+                kestrio_wl_owner kestrio_wayland_tests kestrio_wayland_conformance_tests'
         touch "$build/.built"
         ;;
     sway | kde)

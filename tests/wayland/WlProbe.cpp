@@ -162,6 +162,9 @@ const wl_pointer_listener kPointer = {
     [](void*, wl_pointer*, uint32_t, uint32_t) {},
     [](void*, wl_pointer*, uint32_t, int32_t) {},
     [](void*, wl_pointer*, uint32_t, int32_t) {},
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_ENUM  // libwayland 1.23 and later
+    [](void*, wl_pointer*, uint32_t, uint32_t) {},
+#endif
 };
 
 void SeatCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
