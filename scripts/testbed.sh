@@ -296,6 +296,8 @@ ensure_cache() {
         dir=$(mktemp -d "$roots_dir/make-$release-$profile.XXXXXX")
         log=$dir.log
         say "making $release $profile (log: $log)"
+        # A maker stopped midway leaves nothing behind.
+        trap 'unmount_below "$dir"; rm -rf --one-file-system "$dir" "$file.part"' EXIT
         if ! make_root "$release" "$profile" "$dir" "$base" 2>"$log"; then
             unmount_below "$dir"
             rm -rf --one-file-system "$dir"
@@ -312,8 +314,10 @@ ensure_cache() {
         mv "$file.part" "$file"
         unmount_below "$dir"
         rm -rf --one-file-system "$dir" "$log"
-        # Older roots of the same release and profile are of no more use.
-        find "$cache_dir" -maxdepth 1 -name "$release-$profile-*.tar.zst" ! -path "$file" -delete
+        trap - EXIT
+        # Roots of other package lists (other trees, older lists) go once unused for a week.
+        find "$cache_dir" -maxdepth 1 -name "$release-$profile-*.tar.zst" ! -path "$file" \
+            -atime +7 -delete
         say "made $file ($(du -h "$file" | cut -f1)) in $((SECONDS - started)) s"
     fi
     flock -u "$lock"
