@@ -298,6 +298,7 @@ ensure_cache() {
         say "making $release $profile (log: $log)"
         # A maker stopped midway leaves nothing behind.
         trap 'unmount_below "$dir"; rm -rf --one-file-system "$dir" "$file.part"' EXIT
+        trap 'exit 143' TERM INT
         if ! make_root "$release" "$profile" "$dir" "$base" 2>"$log"; then
             unmount_below "$dir"
             rm -rf --one-file-system "$dir"
