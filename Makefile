@@ -6,7 +6,8 @@ CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build asan windows dist-windows test run fuzz format clean install uninstall demo bench
+.PHONY: all deps build asan windows dist-windows test run fuzz format clean install uninstall demo bench \
+	test-desktops test-desktop
 
 all: build
 
@@ -38,6 +39,20 @@ test: build asan windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
+
+# Kestrio built and tested on newer Debian desktops, each inside a root file system that
+# scripts/testbed.sh makes and caches (they are part of `make test` too):
+#   make test-desktops                     every one
+#   make test-desktop DESKTOP=sway-trixie  one alone: sway-trixie, kde-trixie (Debian 13),
+#                                          sway-forky, kde-forky (Debian testing)
+test-desktops: deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	ctest --test-dir $(BUILD) -L '^desktop$$' --output-on-failure
+
+test-desktop: deps
+	@test -n "$(DESKTOP)" || { echo "DESKTOP=sway-trixie, kde-trixie, sway-forky or kde-forky"; exit 2; }
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	ctest --test-dir $(BUILD) -R '^desktop_$(subst -,_,$(DESKTOP))$$' --output-on-failure
 
 run: build
 	@scripts/run.sh $(BUILD)/kestrio

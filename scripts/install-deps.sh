@@ -20,6 +20,8 @@ packages=(
   sway xwayland wl-clipboard grim jq dbus-daemon libglib2.0-bin
   # A KDE Plasma session for the tests: a headless KWin and KDE's global shortcut service.
   kwin-wayland libkf5globalaccel-bin
+  # Test beds (scripts/testbed.sh): root file systems of newer Debian releases, cached.
+  debootstrap zstd
 )
 case "${1:-}" in
   --build-only) packages=(cmake ninja-build g++ libgtest-dev) ;;

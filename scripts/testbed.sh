@@ -75,6 +75,8 @@ cache_file() {
     local release=$1 profile=$2 hash
     hash=$({
         echo "recipe $recipe"
+        # Every other profile is made from the clean root.
+        [ "$profile" = clean ] || profile_packages "$release" clean
         profile_packages "$release" "$profile"
         [ "$profile" = build-deps ] && build_depends
     } | sha256sum | cut -c1-12)
@@ -236,17 +238,24 @@ EOF
 
 in_root() { "$BASH" "${BASH_SOURCE[0]}" enter "$@"; }
 
+# Makes the root of a profile in folder $3: debootstrap for the clean one, the others from
+# the clean root's cache file $4.
 make_root() {
-    local release=$1 profile=$2 dir=$3 archive script=$release
-    archive=$(archive_uri)
-    # Debian testing is made as the debootstrap script for unstable makes it.
-    [ -f "/usr/share/debootstrap/scripts/$release" ] || script=sid
-    say "debootstrap $release (minbase) from $archive"
+    local release=$1 profile=$2 dir=$3 base=${4:-} archive script=$release
     chmod 755 "$dir"  # the root's own /
-    debootstrap --variant=minbase "$release" "$dir" "$archive" \
-        "/usr/share/debootstrap/scripts/$script" >&2 || return 1
-    configure_root "$dir" "$release" "$archive"
-    in_root "$dir" -- useradd --uid $tester_uid --user-group --create-home --shell /bin/bash tester
+    if [ -n "$base" ]; then
+        say "from $base"
+        zstd -q -dc "$base" | tar --xattrs --xattrs-include='*' --numeric-owner -C "$dir" -xpf -
+    else
+        archive=$(archive_uri)
+        # Debian testing is made as the debootstrap script for unstable makes it.
+        [ -f "/usr/share/debootstrap/scripts/$release" ] || script=sid
+        say "debootstrap $release (minbase) from $archive"
+        debootstrap --variant=minbase "$release" "$dir" "$archive" \
+            "/usr/share/debootstrap/scripts/$script" >&2 || return 1
+        configure_root "$dir" "$release" "$archive"
+        in_root "$dir" -- useradd --uid $tester_uid --user-group --create-home --shell /bin/bash tester
+    fi
     local packages=()
     mapfile -t packages < <(profile_packages "$release" "$profile")
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o APT::Get::Show-Versions=false)
@@ -271,9 +280,12 @@ make_root() {
 # Makes sure the cache holds the root; prints the cache file. One maker at a time per root:
 # the others wait for it and take what it made.
 ensure_cache() {
-    local release=$1 profile=$2 file
+    local release=$1 profile=$2 file base="" lock
     file=$(cache_file "$release" "$profile")
     mkdir -p "$cache_dir" "$roots_dir"
+    if [ "$profile" != clean ] && [ ! -f "$file" ]; then
+        base=$(ensure_cache "$release" clean) || exit $?
+    fi
     exec {lock}>"$cache_dir/.$release-$profile.lock"
     if ! flock -n "$lock"; then
         say "waiting for another maker of $release $profile"
@@ -284,7 +296,10 @@ ensure_cache() {
         dir=$(mktemp -d "$roots_dir/make-$release-$profile.XXXXXX")
         log=$dir.log
         say "making $release $profile (log: $log)"
-        if ! make_root "$release" "$profile" "$dir" 2>"$log"; then
+        # A maker stopped midway leaves nothing behind.
+        trap 'unmount_below "$dir"; rm -rf --one-file-system "$dir" "$file.part"' EXIT
+        trap 'exit 143' TERM INT
+        if ! make_root "$release" "$profile" "$dir" "$base" 2>"$log"; then
             unmount_below "$dir"
             rm -rf --one-file-system "$dir"
             tail -n 15 "$log" >&2
@@ -300,8 +315,10 @@ ensure_cache() {
         mv "$file.part" "$file"
         unmount_below "$dir"
         rm -rf --one-file-system "$dir" "$log"
-        # Older roots of the same release and profile are of no more use.
-        find "$cache_dir" -maxdepth 1 -name "$release-$profile-*.tar.zst" ! -path "$file" -delete
+        trap - EXIT
+        # Roots of other package lists (other trees, older lists) go once unused for a week.
+        find "$cache_dir" -maxdepth 1 -name "$release-$profile-*.tar.zst" ! -path "$file" \
+            -atime +7 -delete
         say "made $file ($(du -h "$file" | cut -f1)) in $((SECONDS - started)) s"
     fi
     flock -u "$lock"

@@ -113,11 +113,20 @@ SharedText SharedText::Utf16(std::shared_ptr<const void> owner, std::u16string_v
     return text;
 }
 
+// g++ 16 at -O2 takes the shared string's release, inlined here, for the u16string's one
+// (another owner type of this file) and warns of an uninitialised pointer that is not.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 SharedText SharedText::Utf8(std::string bytes) {
     auto kept = std::make_shared<const std::string>(std::move(bytes));
     const std::string_view view(*kept);
     return Utf8(std::move(kept), view);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string_view SharedText::Utf8Bytes() const {
     return utf8 ? std::string_view(static_cast<const char*>(data), size) : std::string_view();

@@ -139,30 +139,34 @@ const wl_keyboard_listener kKeyboard = {
     [](void*, wl_keyboard*, int32_t, int32_t) {},
 };
 
-const wl_pointer_listener kPointer = {
-    [](void* data, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+// Built member by member: libwayland adds events at the end of the listener (1.23, 1.26),
+// which the seat's version 5 never sends, so they stay empty.
+const wl_pointer_listener kPointer = [] {
+    wl_pointer_listener listener{};
+    listener.enter = [](void* data, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x,
+                        wl_fixed_t y) {
         auto* probe = static_cast<Probe*>(data);
         probe->pointerX = wl_fixed_to_double(x);
         probe->pointerY = wl_fixed_to_double(y);
-    },
-    [](void*, wl_pointer*, uint32_t, wl_surface*) {},
-    [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    };
+    listener.leave = [](void*, wl_pointer*, uint32_t, wl_surface*) {};
+    listener.motion = [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
         auto* probe = static_cast<Probe*>(data);
         probe->pointerX = wl_fixed_to_double(x);
         probe->pointerY = wl_fixed_to_double(y);
-    },
-    [](void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
+    };
+    listener.button = [](void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
         auto* probe = static_cast<Probe*>(data);
         Say("button " + std::to_string(static_cast<int>(probe->pointerX)) + " " +
             std::to_string(static_cast<int>(probe->pointerY)) + " " + std::to_string(state));
-    },
-    [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
-    [](void*, wl_pointer*) {},
-    [](void*, wl_pointer*, uint32_t) {},
-    [](void*, wl_pointer*, uint32_t, uint32_t) {},
-    [](void*, wl_pointer*, uint32_t, int32_t) {},
-    [](void*, wl_pointer*, uint32_t, int32_t) {},
-};
+    };
+    listener.axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {};
+    listener.frame = [](void*, wl_pointer*) {};
+    listener.axis_source = [](void*, wl_pointer*, uint32_t) {};
+    listener.axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {};
+    listener.axis_discrete = [](void*, wl_pointer*, uint32_t, int32_t) {};
+    return listener;
+}();
 
 void SeatCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
     auto* probe = static_cast<Probe*>(data);

@@ -17,15 +17,35 @@ ks_start() {
     ws_prepare || return 1
     local kwin
     kwin=$(ws_stage "$(command -v kwin_wayland)")
-    # KWin starts XWayland at once and tells the programs it starts where it is.
-    xs_spawn kwin ws_as "$kwin" --virtual --xwayland --socket wayland-kestrio \
-        --width 1024 --height 768 "sh -c 'echo \$DISPLAY > $WS_RUNTIME/x-display'"
+    # KWin starts XWayland at once and tells the programs it starts where it is. Started
+    # straight from this shell (its pid is KWin's own), apart from the session's other
+    # processes: it is stopped after them, by ks_stop_kwin.
+    ws_command
+    "${WS_CMD[@]}" "$kwin" --virtual --xwayland --socket wayland-kestrio \
+        --width 1024 --height 768 "sh -c 'echo \$DISPLAY > $WS_RUNTIME/x-display'" \
+        >>"$XS_DIR/kwin.log" 2>&1 &
+    KS_KWIN=$!
     xs_wait_for 30 test -s "$WS_RUNTIME/x-display" ||
         { echo "KWin did not start" >&2; tail -n 30 "$XS_DIR/kwin.log" >&2; return 1; }
     WS_WAYLAND=wayland-kestrio
     WS_X_DISPLAY=$(cat "$WS_RUNTIME/x-display")
     ws_reach_x
 }
+
+# KWin ignores SIGTERM: it and what it started (XWayland) are asked to go, killed after a
+# grace period, and waited for.
+ks_running() { ps -o stat= -p "$(tr ' ' , <<<"$*")" | grep -qv Z; }
+ks_stop_kwin() {
+    [ -n "${KS_KWIN:-}" ] || return 0
+    local family
+    family=$(echo "$KS_KWIN" $(xs_descendants "$KS_KWIN"))
+    kill -TERM $family 2>/dev/null
+    xs_wait_for 5 eval "! ks_running $family" || kill -KILL $family 2>/dev/null
+    wait "$KS_KWIN" 2>/dev/null
+    xs_wait_for 10 eval "! ks_running $family"
+    KS_FAMILY=$family KS_KWIN=""
+}
+trap 'xs_stop; ks_stop_kwin; xs_cleanup' EXIT
 
 bus() { ws_as gdbus call --session "$@" 2>&1; }
 accel() { bus -d org.kde.kglobalaccel -o /kglobalaccel -m "org.kde.KGlobalAccel.$1" "${@:2}"; }
@@ -156,4 +176,7 @@ stop_kestrio "$KESTRIO_PID"
 check_eq "Kestrio ends on SIGTERM" 0 "$STOP_STATUS"
 check_eq "its shortcuts are taken back on the way out" "" \
     "$(component shortcutNames | grep -o "'prior-idx'")"
+xs_stop
+ks_stop_kwin
+check_eq "KWin and its XWayland are gone at the end" "" "$(ps -o pid=,stat=,comm= -p "$(tr ' ' , <<<"$KS_FAMILY")" | grep -v ' Z')"
 finish

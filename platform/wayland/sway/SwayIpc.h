@@ -2,6 +2,7 @@
 // events of key bindings the program added at run time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
