@@ -48,7 +48,6 @@ private:
     void DropSurface();
 
     WaylandConnection& wl;
-    wl_keyboard* keyboard = nullptr;
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     wl_surface* surface = nullptr;
