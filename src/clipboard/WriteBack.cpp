@@ -8,6 +8,13 @@
 namespace kestrio {
 
 bool CKestrioDlg::SetTextToClipboard(const SharedText& text) {
+    // Until the clipboard has been read once it holds what the user copied before the
+    // program started, which no step may replace unfiled; a clipboard that never opens (a
+    // desktop that shows the program none) is never written over, and no step asks the
+    // user about a clipboard that cannot be reached.
+    if (!clipboardRead) {
+        return false;
+    }
     KTRACE("SetTextToClipboard\n");
     // The clipboard's text ends at its first zero, as a C string does; the buffer is handed
     // on, not copied.
