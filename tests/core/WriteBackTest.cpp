@@ -75,10 +75,11 @@ TEST_F(WriteBackTest, BusyClipboardShowsOpenClipboardFail) {
 TEST_F(WriteBackTest, NoStepWritesOverAClipboardNeverRead) {
     sim.CopyText(u"copied before the start");
     sim.HoldClipboard();
-    CKestrioDlg& dlg = Start();
+    CKestrioDlg& dlg = StartElsewhere();
     dlg.texts[1][0] = u"red zero";
-    sim.Tick(4);
+    sim.Tick(3);
     ASSERT_FALSE(dlg.rereadPending);
+    ASSERT_EQ(dlg.focusMode, FocusMode::None);
     for (const int32_t hotKey : {kDefaultHotKeys[0], kDefaultHotKeys[1], kDefaultHotKeys[3]}) {
         SCOPED_TRACE(hotKey);
         PressHotKey(hotKey);
