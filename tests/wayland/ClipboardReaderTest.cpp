@@ -16,21 +16,13 @@
 #include <string>
 #include <tuple>
 
+#include "TestLoop.h"
 #include "WaylandClipboard.h"
 #include "WaylandConnection.h"
 #include "shell/WinConst.h"
 
 namespace kestrio::wayland {
 namespace {
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "clipboard-reader-test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the tests' statics may outlive it otherwise.
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 // A connection over one data-control protocol, the clipboard on it, and the programs a test
 // starts; the fixtures below run it for each protocol.
@@ -71,15 +63,6 @@ protected:
         processes.clear();
         clipboard.reset();
         connection.reset();
-    }
-
-    bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < limitMs) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        return done();
     }
 
     QProcess& Start(const QString& program, const QStringList& arguments) {

@@ -5,36 +5,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
+#include "TestLoop.h"
 #include "WaylandClipboard.h"
 #include "WaylandConnection.h"
 
 namespace kestrio::wayland {
 namespace {
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "connection-test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return done();
-}
 
 struct KeyboardEvents {
     int keymaps = 0;

@@ -56,14 +56,9 @@ check_soon "Ctrl+Up by the new keyboard steps back" wl_paste_is "copied without 
 
 # The chord's release is the compositor's word, through the keyboard the program took up:
 # held past the second the program would assume without one, the list window stays.
-shot() { ws_as grim -t ppm "$WS_HOME/shot.ppm" && cp "$WS_HOME/shot.ppm" "$XS_DIR/shot.ppm"; }
-pixel() {
-    local header
-    header=$(head -3 "$XS_DIR/shot.ppm" | wc -c)
-    od -An -tu1 -j $((header + ($2 * 1024 + $1) * 3)) -N3 "$XS_DIR/shot.ppm" | xargs
-}
-list_gone() { shot && [ "$(pixel 500 330)" = "32 96 160" ]; }
-list_shown() { shot && ! list_gone; }
+# The list window stands below the main window, over the native program's colour.
+list_gone() { ws_shot && [ "$(ws_pixel 500 330)" = "32 96 160" ]; }
+list_shown() { ws_shot && [ "$(ws_pixel 500 330)" != "32 96 160" ]; }
 ws_input "down Control_L"
 ws_input "tap Up"
 check_soon "the list window shows while Ctrl is held" list_shown
