@@ -61,15 +61,15 @@ ChordWatch::ChordWatch(WaylandConnection& wl, std::function<void()> changed)
         &ChordWatch::Modifiers,
         [](void*, wl_keyboard*, int32_t, int32_t) {},
     };
-    keyboard = wl_seat_get_keyboard(wl.Seat());
-    wl_keyboard_add_listener(keyboard, &listener, this);
+    // Only while the seat has a keyboard (a headless session may have none yet).
+    wl.WatchKeyboard(&listener, this);
 }
 
 ChordWatch::~ChordWatch() {
     owner.reset();
     DropSurface();
-    if (keyboard) {
-        wl_keyboard_destroy(keyboard);
+    if (HoldsFocus()) {
+        wl.WatchKeyboard(nullptr, nullptr);
     }
     if (keymap) {
         xkb_keymap_unref(keymap);

@@ -67,7 +67,6 @@ private:
     bool Down(uint32_t modifier) const;
 
     WaylandConnection& wl;
-    wl_keyboard* keyboard = nullptr;
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     wl_surface* surface = nullptr;

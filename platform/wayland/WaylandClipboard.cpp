@@ -15,7 +15,6 @@
 #include "CompoundText.h"
 #include "shell/Text.h"
 #include "shell/WinConst.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace kestrio::wayland {
 
@@ -91,7 +90,10 @@ struct WaylandClipboard::Transfer {
 };
 
 WaylandClipboard::WaylandClipboard(WaylandConnection& wl, std::function<void()> announce)
-    : wl(wl), announce(std::move(announce)), owner(std::make_unique<QObject>()) {
+    : wl(wl),
+      protocol(wl.DataControlKind()),
+      announce(std::move(announce)),
+      owner(std::make_unique<QObject>()) {
     // A program that pastes may close its end early: the write then fails with EPIPE
     // instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -102,11 +104,11 @@ WaylandClipboard::WaylandClipboard(WaylandConnection& wl, std::function<void()> 
     if (!wl.DataControl() || !wl.Seat()) {
         return;
     }
-    static const zwlr_data_control_device_v1_listener listener = {
+    static const DataControlDeviceListener listener = {
         &WaylandClipboard::OnDataOffer, &WaylandClipboard::OnSelection,
         &WaylandClipboard::OnFinished, &WaylandClipboard::OnPrimarySelection};
-    device = zwlr_data_control_manager_v1_get_data_device(wl.DataControl(), wl.Seat());
-    zwlr_data_control_device_v1_add_listener(device, &listener, this);
+    device = protocol->getDevice(wl.DataControl(), wl.Seat());
+    Listen(device, listener, this);
     // The selection at start comes at once; nobody listens yet, so its completion is
     // announced to no one and the first read finds it.
     wl_display_roundtrip(wl.Display());
@@ -117,18 +119,31 @@ WaylandClipboard::~WaylandClipboard() {
     transfers.clear();
     stallWatch.reset();
     if (source) {
-        zwlr_data_control_source_v1_destroy(source);
+        protocol->destroySource(source);
     }
     if (selection.offer) {
-        zwlr_data_control_offer_v1_destroy(selection.offer);
+        protocol->destroyOffer(selection.offer);
     }
     for (Offer& offer : offers) {
-        zwlr_data_control_offer_v1_destroy(offer.offer);
+        protocol->destroyOffer(offer.offer);
     }
     if (device) {
-        zwlr_data_control_device_v1_destroy(device);
+        protocol->destroyDevice(device);
     }
     wl.Flush();
+}
+
+void WaylandClipboard::ConnectionLost() {
+    if (unreachable) {
+        return;
+    }
+    // What was read or served is gone with the connection; the fds of reads and transfers
+    // are closed, the objects go with the connection.
+    read.reset();
+    transfers.clear();
+    UpdateWatch();
+    unreachable = true;
+    Announce();
 }
 
 size_t WaylandClipboard::ReadBytes() const {
@@ -167,19 +182,17 @@ bool WaylandClipboard::SetData(uint32_t format, SharedText text) {
 
 // ---- Offers and the selection ---------------------------------------------------------------
 
-void WaylandClipboard::OnDataOffer(void* data, zwlr_data_control_device_v1*,
-                                   zwlr_data_control_offer_v1* offer) {
+void WaylandClipboard::OnDataOffer(void* data, wl_proxy*, wl_proxy* offer) {
     auto* self = static_cast<WaylandClipboard*>(data);
-    static const zwlr_data_control_offer_v1_listener listener = {&WaylandClipboard::OnOfferMime};
-    zwlr_data_control_offer_v1_add_listener(offer, &listener, self);
+    static const DataControlOfferListener listener = {&WaylandClipboard::OnOfferMime};
+    Listen(offer, listener, self);
     Offer announced;
     announced.offer = offer;
     announced.serial = self->nextSerial++;
     self->offers.push_back(std::move(announced));
 }
 
-void WaylandClipboard::OnOfferMime(void* data, zwlr_data_control_offer_v1* offer,
-                                   const char* mime) {
+void WaylandClipboard::OnOfferMime(void* data, wl_proxy* offer, const char* mime) {
     auto* self = static_cast<WaylandClipboard*>(data);
     Offer* announced = self->FindOffer(offer);
     if (!announced) {
@@ -192,7 +205,7 @@ void WaylandClipboard::OnOfferMime(void* data, zwlr_data_control_offer_v1* offer
     }
 }
 
-WaylandClipboard::Offer* WaylandClipboard::FindOffer(zwlr_data_control_offer_v1* offer) {
+WaylandClipboard::Offer* WaylandClipboard::FindOffer(wl_proxy* offer) {
     if (selection.offer == offer && offer) {
         return &selection;
     }
@@ -204,32 +217,30 @@ WaylandClipboard::Offer* WaylandClipboard::FindOffer(zwlr_data_control_offer_v1*
     return nullptr;
 }
 
-void WaylandClipboard::DropOffer(zwlr_data_control_offer_v1* offer) {
+void WaylandClipboard::DropOffer(wl_proxy* offer) {
     if (!offer) {
         return;
     }
     std::erase_if(offers, [offer](const Offer& announced) { return announced.offer == offer; });
-    zwlr_data_control_offer_v1_destroy(offer);
+    protocol->destroyOffer(offer);
 }
 
-void WaylandClipboard::OnSelection(void* data, zwlr_data_control_device_v1*,
-                                   zwlr_data_control_offer_v1* offer) {
+void WaylandClipboard::OnSelection(void* data, wl_proxy*, wl_proxy* offer) {
     static_cast<WaylandClipboard*>(data)->Selection(offer);
 }
 
-void WaylandClipboard::OnPrimarySelection(void* data, zwlr_data_control_device_v1*,
-                                          zwlr_data_control_offer_v1* offer) {
+void WaylandClipboard::OnPrimarySelection(void* data, wl_proxy*, wl_proxy* offer) {
     // The primary selection is not the clipboard.
     static_cast<WaylandClipboard*>(data)->DropOffer(offer);
 }
 
-void WaylandClipboard::OnFinished(void* data, zwlr_data_control_device_v1* device) {
+void WaylandClipboard::OnFinished(void* data, wl_proxy* device) {
     auto* self = static_cast<WaylandClipboard*>(data);
-    zwlr_data_control_device_v1_destroy(device);
+    self->protocol->destroyDevice(device);
     self->device = nullptr;
 }
 
-void WaylandClipboard::Selection(zwlr_data_control_offer_v1* offer) {
+void WaylandClipboard::Selection(wl_proxy* offer) {
     Offer next;
     if (offer) {
         auto it = std::find_if(offers.begin(), offers.end(), [offer](const Offer& announced) {
@@ -247,7 +258,7 @@ void WaylandClipboard::Selection(zwlr_data_control_offer_v1* offer) {
     read.reset();
     UpdateWatch();
     if (selection.offer) {
-        zwlr_data_control_offer_v1_destroy(selection.offer);
+        protocol->destroyOffer(selection.offer);
     }
     const Offer leaving = selection;
     selection = std::move(next);
@@ -331,7 +342,7 @@ void WaylandClipboard::Ask(const std::string& mime) {
         return;  // nothing comes: the stall watch gives the owner up
     }
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-    zwlr_data_control_offer_v1_receive(selection.offer, mime.c_str(), ends[1]);
+    protocol->receive(selection.offer, mime.c_str(), ends[1]);
     ::close(ends[1]);
     wl.Flush();
     read->fd = ends[0];
@@ -507,36 +518,34 @@ void WaylandClipboard::SetOwnSelection(std::optional<SharedText> text) {
     if (!device) {
         return;
     }
-    static const zwlr_data_control_source_v1_listener listener = {&WaylandClipboard::OnSend,
-                                                                  &WaylandClipboard::OnCancelled};
-    zwlr_data_control_source_v1* made =
-        zwlr_data_control_manager_v1_create_data_source(wl.DataControl());
-    zwlr_data_control_source_v1_add_listener(made, &listener, this);
+    static const DataControlSourceListener listener = {&WaylandClipboard::OnSend,
+                                                       &WaylandClipboard::OnCancelled};
+    wl_proxy* made = protocol->createSource(wl.DataControl());
+    Listen(made, listener, this);
     if (text) {
         for (const std::string_view type : kOwnTextTypes) {
-            zwlr_data_control_source_v1_offer(made, std::string(type).c_str());
+            protocol->offer(made, std::string(type).c_str());
         }
     }
     // The mark by which the program knows its own selection when it comes back.
-    zwlr_data_control_source_v1_offer(made, ownMark.c_str());
-    zwlr_data_control_device_v1_set_selection(device, made);
+    protocol->offer(made, ownMark.c_str());
+    protocol->setSelection(device, made);
     // The one replaced, if any, is cancelled by the compositor.
     source = made;
     ownedText = std::move(text);
     wl.Flush();
 }
 
-void WaylandClipboard::OnCancelled(void* data, zwlr_data_control_source_v1* cancelled) {
+void WaylandClipboard::OnCancelled(void* data, wl_proxy* cancelled) {
     auto* self = static_cast<WaylandClipboard*>(data);
     if (self->source == cancelled) {
         self->source = nullptr;
         self->ownedText.reset();
     }
-    zwlr_data_control_source_v1_destroy(cancelled);
+    self->protocol->destroySource(cancelled);
 }
 
-void WaylandClipboard::OnSend(void* data, zwlr_data_control_source_v1* sending, const char* mime,
-                              int32_t fd) {
+void WaylandClipboard::OnSend(void* data, wl_proxy* sending, const char* mime, int32_t fd) {
     auto* self = static_cast<WaylandClipboard*>(data);
     if (sending != self->source) {
         ::close(fd);

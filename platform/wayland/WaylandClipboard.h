@@ -1,5 +1,6 @@
-// The compositor's clipboard, seen through data-control (zwlr_data_control_manager_v1),
-// which tells a program of every selection whoever has the focus, and lets it set one.
+// The compositor's clipboard, seen through data-control (ext_data_control_v1, or the wlr
+// protocol it came from: see DataControl.h), which tells a program of every selection
+// whoever has the focus, and lets it set one.
 //
 // The rules are those of the X selection (x11::X11Clipboard): a new owner's offer is read
 // from the event loop through a pipe, never waited for, into a snapshot; the change is
@@ -31,10 +32,6 @@ class QObject;
 class QSocketNotifier;
 class QTimer;
 
-struct zwlr_data_control_device_v1;
-struct zwlr_data_control_offer_v1;
-struct zwlr_data_control_source_v1;
-
 namespace kestrio::wayland {
 
 using x11::ClipText;
@@ -49,6 +46,9 @@ public:
 
     // Whether the compositor gave the program a data-control device.
     bool Available() const { return device != nullptr; }
+    // The connection is gone, and with it the clipboard: it opens no more, for reading or
+    // writing, and the change is announced.
+    void ConnectionLost();
 
     bool Close() override;
     bool SetData(uint32_t format, SharedText text) override;
@@ -71,7 +71,7 @@ public:
 private:
     // An offer as it is announced: its types come before it becomes the selection.
     struct Offer {
-        zwlr_data_control_offer_v1* offer = nullptr;
+        wl_proxy* offer = nullptr;
         std::vector<std::string> mimes;
         bool own = false;  // carries the program's own mark
         uint64_t serial = 0;
@@ -81,15 +81,14 @@ private:
     struct Transfer;
 
     // Device events.
-    static void OnDataOffer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*);
-    static void OnSelection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*);
-    static void OnFinished(void* data, zwlr_data_control_device_v1*);
-    static void OnPrimarySelection(void* data, zwlr_data_control_device_v1*,
-                                   zwlr_data_control_offer_v1*);
-    static void OnOfferMime(void* data, zwlr_data_control_offer_v1*, const char* mime);
-    void Selection(zwlr_data_control_offer_v1* offer);
-    Offer* FindOffer(zwlr_data_control_offer_v1* offer);
-    void DropOffer(zwlr_data_control_offer_v1* offer);
+    static void OnDataOffer(void* data, wl_proxy*, wl_proxy*);
+    static void OnSelection(void* data, wl_proxy*, wl_proxy*);
+    static void OnFinished(void* data, wl_proxy*);
+    static void OnPrimarySelection(void* data, wl_proxy*, wl_proxy*);
+    static void OnOfferMime(void* data, wl_proxy*, const char* mime);
+    void Selection(wl_proxy* offer);
+    Offer* FindOffer(wl_proxy* offer);
+    void DropOffer(wl_proxy* offer);
 
     // Reading.
     void StartRead(Offer offer);
@@ -108,22 +107,23 @@ private:
 
     // Writing and serving.
     void SetOwnSelection(std::optional<SharedText> text);
-    static void OnSend(void* data, zwlr_data_control_source_v1*, const char* mime, int32_t fd);
-    static void OnCancelled(void* data, zwlr_data_control_source_v1*);
+    static void OnSend(void* data, wl_proxy*, const char* mime, int32_t fd);
+    static void OnCancelled(void* data, wl_proxy*);
     void Serve(const std::string& mime, int fd);
     void ContinueTransfer(Transfer& transfer);
     void TakeOver();
 
     WaylandConnection& wl;
+    const DataControlProtocol* protocol;
     std::function<void()> announce;
-    zwlr_data_control_device_v1* device = nullptr;
+    wl_proxy* device = nullptr;
     std::vector<Offer> offers;  // announced, not yet the selection
     Offer selection;            // the current selection's offer, if another program's
     uint64_t nextSerial = 1;
     std::unique_ptr<Read> read;
     std::unique_ptr<QTimer> stallWatch;
     uint64_t snapshotSerial = 0;  // the offer the snapshot was read from
-    zwlr_data_control_source_v1* source = nullptr;
+    wl_proxy* source = nullptr;
     std::optional<SharedText> ownedText;  // UTF-8
     std::string ownMark;
     // Selections set again after their owner left whose offer is still to come back: the

@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "LayerShellProtocol.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace kestrio::wayland {
 
-std::unique_ptr<WaylandConnection> WaylandConnection::Connect() {
+std::unique_ptr<WaylandConnection> WaylandConnection::Connect(
+    const DataControlProtocol* dataControl) {
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         return nullptr;
@@ -26,7 +26,11 @@ std::unique_ptr<WaylandConnection> WaylandConnection::Connect() {
                                                   &WaylandConnection::GlobalRemove};
     wl_registry_add_listener(connection->registry, &listener, connection.get());
     // The globals, then what binding them brought (the seat's name and abilities).
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+    if (wl_display_roundtrip(display) < 0) {
+        return nullptr;
+    }
+    connection->BindDataControl(dataControl);
+    if (wl_display_roundtrip(display) < 0) {
         return nullptr;
     }
 
@@ -45,8 +49,9 @@ std::unique_ptr<WaylandConnection> WaylandConnection::Connect() {
 
 WaylandConnection::~WaylandConnection() {
     owner.reset();
+    DropKeyboard();
     if (dataControl) {
-        zwlr_data_control_manager_v1_destroy(dataControl);
+        dataControlKind->destroyManager(dataControl);
     }
     if (layerShell) {
         zwlr_layer_shell_v1_destroy(layerShell);
@@ -79,14 +84,18 @@ void WaylandConnection::Global(void* data, wl_registry* registry, uint32_t name,
     };
     if (which == wl_seat_interface.name && !self->seat) {
         // The first seat: a desktop session has one.
+        self->seatVersion = std::min<uint32_t>(version, 5);
         self->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
+        static const wl_seat_listener listener = {&WaylandConnection::Capabilities,
+                                                  [](void*, wl_seat*, const char*) {}};
+        wl_seat_add_listener(self->seat, &listener, self);
     } else if (which == wl_compositor_interface.name && !self->compositor) {
         self->compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
     } else if (which == wl_shm_interface.name && !self->shm) {
         self->shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
-    } else if (which == zwlr_data_control_manager_v1_interface.name && !self->dataControl) {
-        self->dataControl = static_cast<zwlr_data_control_manager_v1*>(
-            bind(&zwlr_data_control_manager_v1_interface, 2));
+    } else if (const DataControlProtocol* protocol = FindDataControl(which)) {
+        // Bound once every global is known, the preferred one of those offered.
+        self->dataControlsOffered.push_back({protocol, {name, version}});
     } else if (which == zwlr_layer_shell_v1_interface.name && !self->layerShell) {
         self->layerShellVersion = std::min<uint32_t>(version, 4);
         self->layerShell =
@@ -96,6 +105,60 @@ void WaylandConnection::Global(void* data, wl_registry* registry, uint32_t name,
 
 void WaylandConnection::GlobalRemove(void*, wl_registry*, uint32_t) {
     // The globals the program uses (seat, clipboard, shell) stay for the session's life.
+}
+
+void WaylandConnection::BindDataControl(const DataControlProtocol* only) {
+    for (const DataControlProtocol* protocol : kDataControlProtocols) {
+        if (only && protocol != only) {
+            continue;
+        }
+        for (const auto& [kind, offered] : dataControlsOffered) {
+            if (kind == protocol) {
+                dataControl = static_cast<wl_proxy*>(
+                    wl_registry_bind(registry, offered.name, protocol->manager,
+                                     std::min(offered.version, protocol->version)));
+                dataControlKind = protocol;
+                return;
+            }
+        }
+    }
+}
+
+void WaylandConnection::Capabilities(void* data, wl_seat*, uint32_t capabilities) {
+    auto* self = static_cast<WaylandConnection*>(data);
+    self->seatCapabilities = capabilities;
+    self->UpdateKeyboard();
+}
+
+void WaylandConnection::WatchKeyboard(const wl_keyboard_listener* listener, void* data) {
+    // A listener is set once for a proxy's life: a new one needs a new keyboard.
+    DropKeyboard();
+    keyboardListener = listener;
+    keyboardData = data;
+    UpdateKeyboard();
+}
+
+void WaylandConnection::UpdateKeyboard() {
+    const bool has = (seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+    if (has && !keyboard && keyboardListener && seat && !lost) {
+        keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(keyboard, keyboardListener, keyboardData);
+    } else if (!has) {
+        // The seat's last keyboard went (unplugged): the next one comes as a new object.
+        DropKeyboard();
+    }
+}
+
+void WaylandConnection::DropKeyboard() {
+    if (!keyboard) {
+        return;
+    }
+    if (seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(keyboard);
+    } else {
+        wl_keyboard_destroy(keyboard);
+    }
+    keyboard = nullptr;
 }
 
 bool WaylandConnection::Has(const std::string& interface) const {
@@ -139,7 +202,19 @@ void WaylandConnection::Lost() {
         return;
     }
     lost = true;
-    std::fprintf(stderr, "kestrio: the connection to the Wayland compositor was lost\n");
+    // A protocol error is the program's own fault: said, so that it can be told apart from
+    // a compositor that went away.
+    const wl_interface* interface = nullptr;
+    uint32_t id = 0;
+    const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
+    if (interface) {
+        std::fprintf(stderr,
+                     "kestrio: the connection to the Wayland compositor was lost (protocol error "
+                     "%u on %s@%u)\n",
+                     code, interface->name, id);
+    } else {
+        std::fprintf(stderr, "kestrio: the connection to the Wayland compositor was lost\n");
+    }
     owner.reset();
     if (onLost) {
         onLost();

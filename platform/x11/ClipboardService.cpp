@@ -41,7 +41,7 @@ void ClipboardSnapshot::ListFormats(const std::vector<std::string>& offered) {
 }
 
 bool ClipboardService::Open(bool forReading) {
-    if (open || (forReading && snapshot.failed)) {
+    if (open || unreachable || (forReading && snapshot.failed)) {
         return false;
     }
     open = true;

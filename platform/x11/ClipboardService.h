@@ -36,7 +36,7 @@ public:
     virtual ~ClipboardService() = default;
 
     // `forReading`: the reader opens the last announced snapshot, and fails when its owner
-    // was given up. Opening for writing always succeeds.
+    // was given up. Opening for writing succeeds unless the clipboard cannot be reached.
     bool Open(bool forReading);
     virtual bool Close() = 0;
     // The text, whole, as CF_TEXT; it is served from the same buffer where it is UTF-8.
@@ -65,6 +65,10 @@ protected:
     bool open = false;
     bool emptied = false;
     std::optional<SharedText> pendingText;  // set since the clipboard was opened for writing
+    // The program cannot see this clipboard at all (a compositor that shows it to no program
+    // without the focus, a connection lost): it opens neither for reading nor for writing,
+    // so nothing is put over what the program cannot read.
+    bool unreachable = false;
 };
 
 }  // namespace kestrio::x11

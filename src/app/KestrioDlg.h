@@ -101,7 +101,8 @@ public:
     uint32_t captureCallCount = 0;
     uint32_t captureRetryCount = 0;
     // The clipboard has been read since start-up. Until then it holds what the user copied
-    // before Kestrio started, which nothing of Kestrio's may replace before it is filed.
+    // before Kestrio started, which nothing of Kestrio's may replace before it is filed
+    // (SetTextToClipboard writes nothing before).
     bool clipboardRead = false;
     // What SetViewState last applied (one main window, so one set).
     FocusMode lastMode = FocusMode::None;

@@ -18,6 +18,13 @@ inline constexpr const char16_t* kNoticeCutAtZero =
 }  // namespace
 
 bool CKestrioDlg::SetTextToClipboard(const SharedText& text) {
+    // Until the clipboard has been read once it holds what the user copied before the
+    // program started, which no step may replace unfiled; a clipboard that never opens (a
+    // desktop that shows the program none) is never written over, and no step asks the
+    // user about a clipboard that cannot be reached.
+    if (!clipboardRead) {
+        return false;
+    }
     KTRACE("SetTextToClipboard\n");
     // The buffer is handed on, not copied. Where the clipboard's text ends at a zero, what
     // follows one could not be pasted: the text is written up to there, and a notice says so.

@@ -69,6 +69,35 @@ TEST_F(WriteBackTest, BusyClipboardShowsOpenClipboardFail) {
     EXPECT_EQ(sim.messageBoxes.size(), 2u);
 }
 
+// A clipboard the program cannot open from the start (on a desktop that shows it none):
+// steps browse, but nothing is written over the text the user copied, and no box asks
+// about each step; once the clipboard has been read, steps write again.
+TEST_F(WriteBackTest, NoStepWritesOverAClipboardNeverRead) {
+    sim.CopyText(u"copied before the start");
+    sim.HoldClipboard();
+    CKestrioDlg& dlg = StartElsewhere();
+    dlg.texts[1][0] = u"red zero";
+    sim.Tick(3);
+    ASSERT_FALSE(dlg.rereadPending);
+    ASSERT_EQ(dlg.focusMode, FocusMode::None);
+    for (const int32_t hotKey : {kDefaultHotKeys[0], kDefaultHotKeys[1], kDefaultHotKeys[3]}) {
+        SCOPED_TRACE(hotKey);
+        PressHotKey(hotKey);
+        EXPECT_EQ(dlg.displaySource, DisplaySource::Chosen);
+    }
+    EXPECT_EQ(WindowText(), u"red zero");
+    EXPECT_TRUE(sim.messageBoxes.empty());
+    EXPECT_TRUE(sim.TracesContaining("SetTextToClipboard").empty());
+    sim.ReleaseClipboard();
+    EXPECT_EQ(sim.ClipboardText(), u"copied before the start");
+
+    EXPECT_TRUE(dlg.GetTextFromClilpboard());
+    EXPECT_EQ(dlg.texts[0][1], u"copied before the start");
+    PressHotKey(kDefaultHotKeys[0]);
+    EXPECT_EQ(sim.ClipboardText(), WindowText());
+    EXPECT_EQ(WindowText(), u"Kestrio-1.1.21");
+}
+
 // Characters the code page lacks come back changed: no longer the entry on display, the
 // text is filed as a new entry.
 TEST_F(WriteBackTest, TextTheCodePageCannotHoldComesBackAsANewEntry) {

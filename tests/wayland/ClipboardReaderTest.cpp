@@ -1,6 +1,7 @@
 // The Wayland clipboard against a real compositor (headless sway, see with_sway.sh): what
 // other programs copy is read whole before it is announced, the program's own text is
-// pasted by them, and hostile owners neither stall the event loop nor fill the memory.
+// pasted by them, and hostile owners neither stall the event loop nor fill the memory; over
+// each data-control protocol the compositor offers (a protocol it lacks is skipped, said).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,7 +14,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "TestLoop.h"
 #include "WaylandClipboard.h"
 #include "WaylandConnection.h"
 #include "shell/WinConst.h"
@@ -21,24 +24,24 @@
 namespace kestrio::wayland {
 namespace {
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "clipboard-reader-test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the tests' statics may outlive it otherwise.
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-class ClipboardReader : public ::testing::Test {
+// A connection over one data-control protocol, the clipboard on it, and the programs a test
+// starts; the fixtures below run it for each protocol.
+class ReaderSession {
 protected:
-    void SetUp() override {
+    // False, with the reason, when the compositor does not offer `wanted`.
+    bool Begin(const DataControlProtocol* wanted, std::string& why) {
         App();
-        connection = WaylandConnection::Connect();
-        ASSERT_TRUE(connection) << "no Wayland compositor (run under with_sway.sh)";
-        ASSERT_TRUE(connection->DataControl()) << "the compositor has no data-control";
+        protocol = wanted;
+        connection = WaylandConnection::Connect(protocol);
+        if (!connection) {
+            why = "no Wayland compositor (run under with_sway.sh)";
+            return false;
+        }
+        if (!connection->DataControl()) {
+            why = "the compositor does not offer " + std::string(protocol->name);
+            return false;
+        }
         clipboard = std::make_unique<WaylandClipboard>(*connection, [this] { ++announced; });
-        ASSERT_TRUE(clipboard->Available());
         // The loop's pulse: the longest it went without turning, while a test ran.
         pulse.setInterval(10);
         QObject::connect(&pulse, &QTimer::timeout, [this] {
@@ -49,9 +52,10 @@ protected:
             largestRead = std::max(largestRead, clipboard->ReadBytes());
         });
         pulse.start();
+        return true;
     }
 
-    void TearDown() override {
+    void End() {
         for (auto& process : processes) {
             process->kill();
             process->waitForFinished(2000);
@@ -59,15 +63,6 @@ protected:
         processes.clear();
         clipboard.reset();
         connection.reset();
-    }
-
-    bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < limitMs) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        return done();
     }
 
     QProcess& Start(const QString& program, const QStringList& arguments) {
@@ -84,9 +79,10 @@ protected:
         return Start("wl-copy", {"--foreground", QString::fromStdString(text)});
     }
 
+    // A clipboard owner of the tests' own, on the same protocol.
     QProcess& Owner(const QString& mode, const QString& argument = {}) {
         const char* path = std::getenv("KESTRIO_WL_OWNER");
-        QStringList arguments = {mode};
+        QStringList arguments = {"--protocol", QString::fromUtf8(protocol->name), mode};
         if (!argument.isEmpty()) {
             arguments << argument;
         }
@@ -129,6 +125,7 @@ protected:
 
     bool ReadsText(const std::string& want) { return ReadText() == want; }
 
+    const DataControlProtocol* protocol = nullptr;
     std::unique_ptr<WaylandConnection> connection;
     std::unique_ptr<WaylandClipboard> clipboard;
     int announced = 0;
@@ -139,9 +136,30 @@ protected:
     std::vector<std::unique_ptr<QProcess>> processes;
 };
 
+std::string ProtocolName(const DataControlProtocol* protocol) {
+    return protocol == &kExtDataControl ? "ext" : "wlr";
+}
+
+class ClipboardReader : public ::testing::TestWithParam<const DataControlProtocol*>,
+                        public ReaderSession {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!Begin(GetParam(), why)) {
+            ASSERT_TRUE(connection) << why;
+            GTEST_SKIP() << why;
+        }
+        ASSERT_TRUE(clipboard->Available());
+    }
+    void TearDown() override { End(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Protocols, ClipboardReader, ::testing::ValuesIn(kDataControlProtocols),
+                         [](const auto& info) { return ProtocolName(info.param); });
+
 const std::string kNonLatin = "Grüße, 世界 — ✓\r\nzweite Zeile\r\n";
 
-TEST_F(ClipboardReader, ATextIsAnnouncedOnceItIsWhole) {
+TEST_P(ClipboardReader, ATextIsAnnouncedOnceItIsWhole) {
     WlCopy(kNonLatin);
     ASSERT_TRUE(WaitFor([&] { return announced > 0 && !clipboard->Reading(); }));
     EXPECT_EQ(announced, 1);
@@ -152,7 +170,7 @@ TEST_F(ClipboardReader, ATextIsAnnouncedOnceItIsWhole) {
     clipboard->Close();
 }
 
-TEST_F(ClipboardReader, TheProgramsTextIsPastedByOthersAndAnnouncedOnce) {
+TEST_P(ClipboardReader, TheProgramsTextIsPastedByOthersAndAnnouncedOnce) {
     ASSERT_TRUE(clipboard->Open(false));
     clipboard->Empty();
     clipboard->SetData(Cf::Text, SharedText::Utf8(kNonLatin));
@@ -177,7 +195,7 @@ TEST_F(ClipboardReader, TheProgramsTextIsPastedByOthersAndAnnouncedOnce) {
 
 // Any bytes copied as text are read as they are, zero bytes and bytes that are not UTF-8
 // included, and served back as them to one program after another.
-TEST_F(ClipboardReader, TextsAreReadAndServedByteForByte) {
+TEST_P(ClipboardReader, TextsAreReadAndServedByteForByte) {
     const auto bytes = [](std::string_view text) { return std::string(text); };
     struct Case {
         const char* type;
@@ -222,7 +240,7 @@ TEST_F(ClipboardReader, TextsAreReadAndServedByteForByte) {
     }
 }
 
-TEST_F(ClipboardReader, ATextOutlivesItsOwnerSilently) {
+TEST_P(ClipboardReader, ATextOutlivesItsOwnerSilently) {
     QProcess& owner = WlCopy("kept after its owner");
     ASSERT_TRUE(WaitFor([&] { return announced == 1 && !clipboard->Reading(); }));
     owner.kill();
@@ -233,7 +251,7 @@ TEST_F(ClipboardReader, ATextOutlivesItsOwnerSilently) {
     EXPECT_EQ(ReadText(), "kept after its owner");
 }
 
-TEST_F(ClipboardReader, FileListsAreFilesAndSecretsAreNeitherReadNorAnnounced) {
+TEST_P(ClipboardReader, FileListsAreFilesAndSecretsAreNeitherReadNorAnnounced) {
     Owner("files", "file:///tmp/a%20b.txt\r\nfile:///tmp/c\r\n");
     ASSERT_TRUE(WaitFor([&] { return announced == 1 && !clipboard->Reading(); }));
     ASSERT_TRUE(clipboard->Open(true));
@@ -259,10 +277,23 @@ struct Hostile {
     bool tooBig;   // the change is announced with a text too big to take
 };
 
-class HostileOwners : public ClipboardReader, public ::testing::WithParamInterface<Hostile> {};
+class HostileOwners
+    : public ::testing::TestWithParam<std::tuple<const DataControlProtocol*, Hostile>>,
+      public ReaderSession {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!Begin(std::get<0>(GetParam()), why)) {
+            ASSERT_TRUE(connection) << why;
+            GTEST_SKIP() << why;
+        }
+        ASSERT_TRUE(clipboard->Available());
+    }
+    void TearDown() override { End(); }
+};
 
 TEST_P(HostileOwners, NeitherStallTheLoopNorFillTheMemoryAndTheNextCopyIsFiled) {
-    const Hostile& hostile = GetParam();
+    const Hostile& hostile = std::get<1>(GetParam());
     clipboard->stallLimit = std::chrono::milliseconds(1500);
     clipboard->sizeLimit = size_t{16} << 20;
     Owner(hostile.mode, hostile.argument);
@@ -290,16 +321,18 @@ TEST_P(HostileOwners, NeitherStallTheLoopNorFillTheMemoryAndTheNextCopyIsFiled) 
                 static_cast<long long>(longestStallMs), largestRead);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileOwners,
-                         ::testing::Values(Hostile{"hang", "", true, false},
-                                           Hostile{"endless", "", false, true},
-                                           Hostile{"mimes", "1000", false, false},
-                                           Hostile{"midway", "half of it is lost", false, false}),
-                         [](const ::testing::TestParamInfo<Hostile>& info) {
-                             return std::string(info.param.mode);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileOwners,
+    ::testing::Combine(::testing::ValuesIn(kDataControlProtocols),
+                       ::testing::Values(Hostile{"hang", "", true, false},
+                                         Hostile{"endless", "", false, true},
+                                         Hostile{"mimes", "1000", false, false},
+                                         Hostile{"midway", "half of it is lost", false, false})),
+    [](const auto& info) {
+        return ProtocolName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).mode;
+    });
 
-TEST_F(ClipboardReader, AFloodOfTypesIsKeptBoundedAndTheTextStillRead) {
+TEST_P(ClipboardReader, AFloodOfTypesIsKeptBoundedAndTheTextStillRead) {
     clipboard->mimeLimit = 64;
     Owner("mimes", "1000");
     ASSERT_TRUE(WaitFor([&] { return announced == 1 && !clipboard->Reading(); }));

@@ -1,5 +1,7 @@
 // A clipboard owner of the tests, on data-control: the kinds of offer a desktop's programs
-// make, hostile ones included, which wl-copy cannot make.
+// make, hostile ones included, which wl-copy cannot make. It speaks the data-control
+// protocol the program prefers among those the compositor offers, or the one named by
+// `--protocol MANAGER` (ext_data_control_manager_v1, zwlr_data_control_manager_v1).
 //
 //   kestrio_wl_owner text TEXT       TEXT as text/plain;charset=utf-8 and text/plain
 //   kestrio_wl_owner files LIST      LIST as text/uri-list, with a text beside it
@@ -31,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "DataControl.h"
 
 namespace {
 
@@ -42,7 +44,9 @@ struct Owner {
     std::vector<std::string> data;  // of each type, for "offer"
     std::vector<std::string> types;
     wl_seat* seat = nullptr;
-    zwlr_data_control_manager_v1* manager = nullptr;
+    const kestrio::wayland::DataControlProtocol* wanted = nullptr;  // null: the preferred
+    const kestrio::wayland::DataControlProtocol* protocol = nullptr;
+    wl_proxy* manager = nullptr;
     bool cancelled = false;
     std::vector<int> held;     // pipes a hanging owner keeps open
     std::vector<int> endless;  // pipes an endless owner writes into
@@ -58,9 +62,23 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !owner->seat) {
         owner->seat =
             static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
-        owner->manager = static_cast<zwlr_data_control_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
+    } else if (const auto* protocol = kestrio::wayland::FindDataControl(interface)) {
+        // The first offered in the order of preference, or the one asked for.
+        const auto& order = kestrio::wayland::kDataControlProtocols;
+        const auto rank = [&](const kestrio::wayland::DataControlProtocol* p) {
+            return std::find(std::begin(order), std::end(order), p) - std::begin(order);
+        };
+        const bool wanted = owner->wanted
+                                ? protocol == owner->wanted
+                                : !owner->protocol || rank(protocol) < rank(owner->protocol);
+        if (wanted) {
+            if (owner->manager) {
+                owner->protocol->destroyManager(owner->manager);
+            }
+            owner->protocol = protocol;
+            owner->manager =
+                static_cast<wl_proxy*>(wl_registry_bind(registry, name, protocol->manager, 1));
+        }
     }
 }
 
@@ -77,7 +95,7 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
-void Send(void* data, zwlr_data_control_source_v1*, const char* mime, int32_t fd) {
+void Send(void* data, wl_proxy*, const char* mime, int32_t fd) {
     auto* owner = static_cast<Owner*>(data);
     const std::string type = mime;
     if (owner->mode == "hang") {
@@ -126,7 +144,7 @@ void Send(void* data, zwlr_data_control_source_v1*, const char* mime, int32_t fd
     close(fd);
 }
 
-void Cancelled(void* data, zwlr_data_control_source_v1*) {
+void Cancelled(void* data, wl_proxy*) {
     static_cast<Owner*>(data)->cancelled = true;
 }
 
@@ -134,11 +152,20 @@ void Cancelled(void* data, zwlr_data_control_source_v1*) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    Owner owner;
+    if (argc > 2 && std::strcmp(argv[1], "--protocol") == 0) {
+        owner.wanted = kestrio::wayland::FindDataControl(argv[2]);
+        if (!owner.wanted) {
+            std::fprintf(stderr, "no data-control protocol %s\n", argv[2]);
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s MODE [ARG]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--protocol MANAGER] MODE [ARG]\n", argv[0]);
         return 2;
     }
-    Owner owner;
     owner.mode = argv[1];
     owner.text = argc > 2 ? argv[2] : "";
     owner.types = {"text/plain;charset=utf-8", "text/plain"};
@@ -181,16 +208,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no seat or no data-control\n");
         return 1;
     }
-    zwlr_data_control_device_v1* device =
-        zwlr_data_control_manager_v1_get_data_device(owner.manager, owner.seat);
-    zwlr_data_control_source_v1* source =
-        zwlr_data_control_manager_v1_create_data_source(owner.manager);
-    static const zwlr_data_control_source_v1_listener sourceListener = {Send, Cancelled};
-    zwlr_data_control_source_v1_add_listener(source, &sourceListener, &owner);
+    const kestrio::wayland::DataControlProtocol& protocol = *owner.protocol;
+    wl_proxy* device = protocol.getDevice(owner.manager, owner.seat);
+    wl_proxy* source = protocol.createSource(owner.manager);
+    static const kestrio::wayland::DataControlSourceListener sourceListener = {Send, Cancelled};
+    kestrio::wayland::Listen(source, sourceListener, &owner);
     for (const std::string& type : owner.types) {
-        zwlr_data_control_source_v1_offer(source, type.c_str());
+        protocol.offer(source, type.c_str());
     }
-    zwlr_data_control_device_v1_set_selection(device, source);
+    protocol.setSelection(device, source);
     wl_display_roundtrip(display);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -233,7 +259,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    zwlr_data_control_source_v1_destroy(source);
+    protocol.destroySource(source);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;

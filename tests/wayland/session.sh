@@ -66,12 +66,8 @@ check_soon "a text the focused program copies is filed as entry 2" balloon_names
 
 # ---- The window: at the data file's rectangle, translucent, letting clicks through ----------
 # The colour of the screen's pixel $1,$2 as "R G B", from a screenshot taken with grim.
-shot() { ws_as grim -t ppm "$WS_HOME/shot.ppm" && cp "$WS_HOME/shot.ppm" "$XS_DIR/shot.ppm"; }
-pixel() {
-    local header
-    header=$(head -3 "$XS_DIR/shot.ppm" | wc -c)
-    od -An -tu1 -j $((header + ($2 * 1024 + $1) * 3)) -N3 "$XS_DIR/shot.ppm" | xargs
-}
+shot() { ws_shot; }
+pixel() { ws_pixel "$@"; }
 probe_colour="32 96 160"
 # Each channel strictly between the native program's and white: white, seen through.
 blended() {

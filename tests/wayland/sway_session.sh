@@ -134,6 +134,14 @@ ws_input() {
     xs_wait_for 5 sh -c "[ \$(grep -c '^ok' '$XS_DIR/input.out') -gt $before ]"
 }
 
+# A screenshot of the output (grim), and the colour of its pixel $1,$2 as "R G B".
+ws_shot() { ws_as grim -t ppm "$WS_HOME/shot.ppm" && cp "$WS_HOME/shot.ppm" "$XS_DIR/shot.ppm"; }
+ws_pixel() {
+    local header
+    header=$(head -3 "$XS_DIR/shot.ppm" | wc -c)
+    od -An -tu1 -j $((header + ($2 * 1024 + $1) * 3)) -N3 "$XS_DIR/shot.ppm" | xargs
+}
+
 # The focused window's app_id (native) or X11 class, as sway sees it.
 ws_focused() {
     ws_msg -t get_tree | jq -r '.. | objects | select(.focused == true) |
