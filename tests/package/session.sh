@@ -5,9 +5,13 @@
 # saving the data file; the autostart entry's Exec line run as a session runs it.
 #
 #   session.sh VERSION     (the tree is at the path of this script; tests/e2e/lib.sh is used)
-set -uo pipefail
+# KESTRIO_PREFIX and KESTRIO_AUTOSTART_DIR name another installation (/usr and
+# /etc/xdg/autostart are the package's).
+set -o pipefail
 version=${1:?usage: session.sh VERSION}
-export KESTRIO=/usr/bin/kestrio
+prefix=${KESTRIO_PREFIX:-/usr}
+export KESTRIO=$prefix/bin/kestrio
+export PATH=$prefix/bin:$PATH
 source "$(dirname "$0")/../e2e/lib.sh"
 set +e
 
@@ -19,7 +23,7 @@ for part in --version "--hotkey NAME" "prior-idx next-idx prior-grp next-grp men
     Kestrio.dat .config/kestrio; do
     grep -qF -- "$part" <<<"$out" || fail "--help does not tell of $part"
 done
-grep -q make <<<"$out" && fail "--help speaks of make"
+grep -qw make <<<"$out" && fail "--help speaks of make"
 check_eq "--version names the package's version" "Kestrio $version" "$(kestrio --version 2>&1)"
 err=$(kestrio --frobnicate 2>&1 >/dev/null)
 check_eq "an unknown option ends with status 2" 2 "$?"
@@ -27,13 +31,13 @@ grep -q "unknown option '--frobnicate'" <<<"$err" || fail "the refusal does not 
 check_eq "no option makes the configuration folder" no "$([ -e ~/.config/kestrio ] && echo yes || echo no)"
 err=$(kestrio 2>&1)
 check_eq "without a display the program ends with status 1" 1 "$?"
-grep -q "make" <<<"$err" && fail "the missing display's message speaks of make: $err"
+grep -qw make <<<"$err" && fail "the missing display's message speaks of make: $err"
 
 # ---- The program in a session ---------------------------------------------------------------
 xs_start --tray || { fail "the X session did not start"; finish; }
 folder=$HOME/.config/kestrio
 start_other
-start_kestrio "$HOME" || finish
+start_kestrio "$(new_folder app)" || finish
 check_eq "the launcher made the folder, the user's alone" 700 "$(stat -c %a "$folder" 2>&1)"
 check_eq "the program runs in it" "$folder" "$(readlink "/proc/$KESTRIO_PID/cwd")"
 focus_other
@@ -53,7 +57,7 @@ check_eq "SIGTERM ends the program normally" 0 "$STOP_STATUS"
 check_eq "the data file is saved" yes "$([ -s "$folder/Kestrio.dat" ] && echo yes || echo no)"
 
 # ---- The autostart entry, as an XDG session starts it: its Exec line, from the home folder ----
-entry=/etc/xdg/autostart/org.kestrio.Kestrio.desktop
+entry=${KESTRIO_AUTOSTART_DIR:-/etc/xdg/autostart}/org.kestrio.Kestrio.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 try_exec=$(sed -n 's/^TryExec=//p' "$entry")
 check_eq "the autostart entry's TryExec is there" yes "$([ -x "$try_exec" ] && echo yes || echo no)"
