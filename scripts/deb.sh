@@ -34,6 +34,8 @@ else
     testbed=${KESTRIO_TESTBED:-$root_dir/scripts/testbed.sh}
     build_root=$("$testbed" path "$release" build-deps)
     trap '"$testbed" drop "$build_root"' EXIT
+    # The root's own / as every system has it (a cached root may come back 0700).
+    chmod 755 "$build_root"
     echo "Building kestrio $version in a clean $release root: $log" >&2
     chown -R 1000:1000 "$dest"
     "$testbed" enter "$build_root" --user --bind "$dest:/build" -- \

@@ -73,6 +73,7 @@ check "it recommends the dialogs' font and XWayland" \
 # ---- Installed in a clean root --------------------------------------------------------------
 root=$("$testbed" path "$release" clean)
 trap '"$testbed" drop "$root"' EXIT
+chmod 755 "$root"  # as every system has it (a cached root may come back 0700)
 in_root() { "$testbed" enter "$root" -- "$@"; }
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -y -q)
 # The tools of the test alone (a private X session, keys, the clipboard, the metainfo check),
