@@ -10,6 +10,7 @@
 # The files land in OUT/RELEASE/: kestrio_<version>.dsc and .tar.xz, kestrio_<version>_<arch>.deb,
 # .buildinfo, .changes and build.log. The source is what git sees of the tree (tracked
 # files and new ones not ignored, as they stand), so build folders never reach the package.
+# DEB_BUILD_OPTIONS is passed on (nocheck: no unit tests at build time).
 set -euo pipefail
 root_dir=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: deb.sh OUT [RELEASE]}
@@ -38,7 +39,8 @@ else
     chmod 755 "$build_root"
     echo "Building kestrio $version in a clean $release root: $log" >&2
     chown -R 1000:1000 "$dest"
-    "$testbed" enter "$build_root" --user --bind "$dest:/build" -- \
+    "$testbed" enter "$build_root" --user --bind "$dest:/build" \
+        --env "DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-}" -- \
         sh -c "cd /build/kestrio-$version && dpkg-buildpackage -us -uc" >"$log" 2>&1 ||
         { tail -n 40 "$log" >&2; exit 1; }
     chown -R "$(id -u):$(id -g)" "$dest"
