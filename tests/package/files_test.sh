@@ -41,9 +41,11 @@ validate() {
     out=$(appstreamcli validate --pedantic --no-net "$file" 2>&1) || status=$?
     echo "$out" | sed 's/^/    /'
     check_eq "$what: appstreamcli validate --pedantic passes" 0 "$status"
-    # The one pedantic note allowed: the app id's capitals, the shared id's own.
+    # Allowed: the app id's capitals (the shared id's own), and AppStream 0.16 not knowing
+    # the developer tag of 1.0 (Debian 13), which replaced developer_name.
     local notes
-    notes=$(grep -E '^[EWIP]: ' <<<"$out" | grep -v ' cid-contains-uppercase-letter ' || true)
+    notes=$(grep -E '^[EWIP]: ' <<<"$out" |
+        grep -v -e ' cid-contains-uppercase-letter ' -e ' unknown-tag developer$' || true)
     check_eq "$what: no other error, warning, info or pedantic note" "" "$notes"
 }
 DESTDIR=$work/stage cmake --install "$build" --prefix /usr >/dev/null
