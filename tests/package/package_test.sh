@@ -78,9 +78,9 @@ in_root() { "$testbed" enter "$root" -- "$@"; }
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -y -q)
 # The tools of the test alone (a private X session, keys, the clipboard, the metainfo check),
 # installed first so that they are not counted as the package's.
-in_root "${apt[@]}" update >"$work/apt.log" 2>&1
+in_root "${apt[@]}" update >"$dir/apt.log" 2>&1
 in_root "${apt[@]}" install xvfb openbox trayer xdotool xclip x11-utils procps appstream \
-    >>"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; fail "the test tools do not install"; finish; }
+    >>"$dir/apt.log" 2>&1 || { tail -n 20 "$dir/apt.log"; fail "the test tools do not install"; finish; }
 
 # Every file of the root outside what changes on its own.
 snapshot() {
@@ -88,17 +88,17 @@ snapshot() {
         -o -path /src -o -path /var/cache -o -path /var/lib/apt -o -path /var/lib/dpkg \
         -o -path /var/log \) -prune -o -print | LC_ALL=C sort
 }
-snapshot >"$work/before"
+snapshot >"$dir/before"
 
 cp "$deb" "$root/tmp/"
-if in_root "${apt[@]}" install "/tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1; then
+if in_root "${apt[@]}" install "/tmp/$(basename "$deb")" >>"$dir/apt.log" 2>&1; then
     echo "ok: apt install ./$(basename "$deb") pulls in what it needs"
 else
-    tail -n 20 "$work/apt.log"
+    tail -n 20 "$dir/apt.log"
     fail "apt cannot install the package in a clean $release"
     finish
 fi
-in_root dpkg-query -L kestrio >"$work/files"
+in_root dpkg-query -L kestrio >"$dir/files"
 
 # appstreamcli of this release, on the installed metainfo. AppStream 1.0 (Debian 13) warns
 # that no home page is named: the project has none to name yet.
@@ -111,18 +111,18 @@ check "the user's session in $release" \
     "$testbed" enter "$root" --user --bind "$src:/src" -- bash /src/tests/package/session.sh "$version"
 
 # ---- Purged ---------------------------------------------------------------------------------
-in_root "${apt[@]}" purge kestrio >>"$work/apt.log" 2>&1 || fail "apt purge kestrio fails"
-snapshot >"$work/after"
+in_root "${apt[@]}" purge kestrio >>"$dir/apt.log" 2>&1 || fail "apt purge kestrio fails"
+snapshot >"$dir/after"
 left=$(while read -r path; do
     if [ ! -d "$root$path" ] && { [ -e "$root$path" ] || [ -L "$root$path" ]; }; then
         echo "$path"
     fi
-done <"$work/files")
+done <"$dir/files")
 check "the purge leaves no file of the package" [ -z "$left" ]
 [ -z "$left" ] || echo "$left"
 # Files that appeared with the package and stayed: the dependencies' (their own packages own
 # them) and the user's data; nothing else may name Kestrio.
-new=$(LC_ALL=C comm -13 "$work/before" "$work/after")
+new=$(LC_ALL=C comm -13 "$dir/before" "$dir/after")
 strays=$(grep -i kestrio <<<"$new" | grep -v '^/home/tester/.config/kestrio' || true)
 check "nothing of Kestrio is left outside the user's folder" [ -z "$strays" ]
 [ -z "$strays" ] || echo "$strays"
