@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
 .PHONY: all deps build asan windows dist-windows test run fuzz format clean install uninstall demo bench \
-	test-desktops test-desktop
+	test-desktops test-desktop deb deb-bookworm deb-trixie
 
 all: build
 
@@ -66,12 +66,22 @@ format:
 	find src platform tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) build-fuzz build-deb
 
 # Installs into $(PREFIX) (default /usr/local; PREFIX=~/.local needs no root), with
 # DESTDIR=<staging folder> for packaging. See cmake/Install.cmake for what goes where.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, source and binary: build-deb/<release>/kestrio_<version>_<arch>.deb.
+# `make deb` builds it on this machine for its own release; `make deb-trixie` (Debian 13) and
+# `make deb-bookworm` (Debian 12) in a clean root of that release (scripts/testbed.sh).
+deb:
+	@scripts/install-deps.sh build
+	scripts/deb.sh build-deb
+
+deb-bookworm deb-trixie: deb-%:
+	scripts/deb.sh build-deb $*
 
 # Removes what the last `make install` from this build installed (give the same DESTDIR).
 uninstall:

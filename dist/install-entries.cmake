@@ -1,10 +1,10 @@
-# Run by `cmake --install`: writes the launcher and the two desktop entries with the paths
-# of this installation and installs them. They are written at install time, not at
+# Run by `cmake --install`: writes the launcher, the two desktop entries and the AppStream
+# metainfo with the paths of this installation and installs them. They are written at install time, not at
 # configure time, because `cmake --install --prefix DIR` may choose another prefix than the
 # one the build was configured with.
 #
 # Given by cmake/Install.cmake: KESTRIO_SOURCE_DIR, KESTRIO_OUT_DIR, KESTRIO_BINDIR,
-# KESTRIO_LIBEXECDIR, KESTRIO_DATADIR, KESTRIO_AUTOSTART_DIR. CMAKE_INSTALL_PREFIX is the
+# KESTRIO_LIBEXECDIR, KESTRIO_DATADIR, KESTRIO_AUTOSTART_DIR, KESTRIO_SCREENSHOT_URL. CMAKE_INSTALL_PREFIX is the
 # installation's own prefix (DESTDIR, when set, comes in front of every path on disk only).
 
 function(kestrio_full_path out dir)
@@ -49,13 +49,28 @@ if(autostart STREQUAL "")
   endif()
 endif()
 
+# Both entries are named by the app's id, as AppStream's launchable and the desktop portals
+# expect of the menu's entry.
+set(entry org.kestrio.Kestrio.desktop)
 configure_file("${KESTRIO_SOURCE_DIR}/dist/kestrio.in" "${KESTRIO_OUT_DIR}/bin/kestrio" @ONLY)
-configure_file("${KESTRIO_SOURCE_DIR}/dist/kestrio.desktop.in"
-               "${KESTRIO_OUT_DIR}/applications/kestrio.desktop" @ONLY)
+configure_file("${KESTRIO_SOURCE_DIR}/dist/org.kestrio.Kestrio.desktop.in"
+               "${KESTRIO_OUT_DIR}/applications/${entry}" @ONLY)
 configure_file("${KESTRIO_SOURCE_DIR}/dist/kestrio-autostart.desktop.in"
-               "${KESTRIO_OUT_DIR}/autostart/kestrio.desktop" @ONLY)
+               "${KESTRIO_OUT_DIR}/autostart/${entry}" @ONLY)
+
+# AppStream wants the screenshots as web addresses: without a place that serves them, the
+# entry goes without.
+file(READ "${KESTRIO_SOURCE_DIR}/dist/org.kestrio.Kestrio.metainfo.xml.in" metainfo)
+if(KESTRIO_SCREENSHOT_URL STREQUAL "")
+  string(REGEX REPLACE "  <screenshots>.*</screenshots>\n" "" metainfo "${metainfo}")
+endif()
+string(REGEX REPLACE "<!--[^>]*-->\n" "" metainfo "${metainfo}")
+string(CONFIGURE "${metainfo}" metainfo @ONLY)
+file(WRITE "${KESTRIO_OUT_DIR}/metainfo/org.kestrio.Kestrio.metainfo.xml" "${metainfo}")
 
 file(INSTALL DESTINATION "${bindir}" TYPE PROGRAM FILES "${KESTRIO_OUT_DIR}/bin/kestrio")
 file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE
-     FILES "${KESTRIO_OUT_DIR}/applications/kestrio.desktop")
-file(INSTALL DESTINATION "${autostart}" TYPE FILE FILES "${KESTRIO_OUT_DIR}/autostart/kestrio.desktop")
+     FILES "${KESTRIO_OUT_DIR}/applications/${entry}")
+file(INSTALL DESTINATION "${autostart}" TYPE FILE FILES "${KESTRIO_OUT_DIR}/autostart/${entry}")
+file(INSTALL DESTINATION "${datadir}/metainfo" TYPE FILE
+     FILES "${KESTRIO_OUT_DIR}/metainfo/org.kestrio.Kestrio.metainfo.xml")

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
+#include "CommandLine.h"
 #include "X11Desktop.h"
 #include "app/KestrioDlg.h"
 #include "res/Resources.h"
@@ -57,21 +59,40 @@ bool DisplayReachable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using kestrio::x11::CommandLine;
 #ifdef KESTRIO_HAVE_WAYLAND
-    // `kestrio --hotkey NAME`, bound to a key in a desktop's own settings: fires the hot key
-    // in the Kestrio that runs in this session.
-    if (argc >= 2 && std::string_view(argv[1]) == "--hotkey") {
-        if (argc != 3) {
-            std::fprintf(stderr,
-                         "usage: kestrio --hotkey prior-idx|next-idx|prior-grp|next-grp|"
-                         "menu|toggle-focus\n");
-            return 2;
-        }
-        return kestrio::wayland::SendHotKey(argv[2]);
-    }
+    // `kestrio --hotkey NAME`, bound to a key in a desktop's own settings.
+    const std::span<const std::string_view> hotKeyNames = kestrio::wayland::kHotKeyNames;
+#else
+    const std::span<const std::string_view> hotKeyNames;
 #endif
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const CommandLine line = kestrio::x11::ParseCommandLine(args, hotKeyNames);
+    switch (line.action) {
+        case CommandLine::Action::Refuse:
+            std::fprintf(stderr, "kestrio: %s\n", line.error.c_str());
+            return kestrio::x11::kUsageStatus;
+        case CommandLine::Action::Help:
+            std::fputs(kestrio::x11::HelpText(hotKeyNames).c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::fputs(kestrio::x11::VersionText().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::HotKey:
+#ifdef KESTRIO_HAVE_WAYLAND
+            // Fires the hot key in the Kestrio that runs in this session.
+            return kestrio::wayland::SendHotKey(line.hotKey);
+#else
+            [[fallthrough]];  // not parsed: without hot-key names the option is unknown
+#endif
+        case CommandLine::Action::Run:
+            break;
+    }
     if (!DisplayReachable()) {
         const char* display = std::getenv("DISPLAY");
+        if (display && !*display) {
+            display = nullptr;
+        }
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (wayland && *wayland) {
             // Its windows, dialogs and menus are X11 windows, shown through XWayland.
@@ -84,8 +105,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::fprintf(stderr,
-                     "kestrio: cannot open the X display%s%s. Kestrio needs an X11 desktop; "
-                     "'make demo' runs it on a private one.\n",
+                     "kestrio: cannot open the X display%s%s. Kestrio needs an X11 desktop, or "
+                     "XWayland in a Wayland session.\n",
                      display ? " " : " (DISPLAY is not set)", display ? display : "");
         return 1;
     }

@@ -42,23 +42,25 @@ entry_key() { sed -n "s/^$2=//p" "$1"; }
 # ---- A package build: DESTDIR staging with the prefix /usr ----------------------------------
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
-expected="etc/xdg/autostart/kestrio.desktop
+expected="etc/xdg/autostart/org.kestrio.Kestrio.desktop
 usr/bin/kestrio
 usr/libexec/kestrio/kestrio
-usr/share/applications/kestrio.desktop
+usr/share/applications/org.kestrio.Kestrio.desktop
 usr/share/icons/hicolor/128x128/apps/kestrio.png
 usr/share/icons/hicolor/16x16/apps/kestrio.png
 usr/share/icons/hicolor/256x256/apps/kestrio.png
 usr/share/icons/hicolor/32x32/apps/kestrio.png
 usr/share/icons/hicolor/48x48/apps/kestrio.png
 usr/share/icons/hicolor/64x64/apps/kestrio.png
-usr/share/icons/hicolor/scalable/apps/kestrio.svg"
+usr/share/icons/hicolor/scalable/apps/kestrio.svg
+usr/share/man/man1/kestrio.1
+usr/share/metainfo/org.kestrio.Kestrio.metainfo.xml"
 check "the staged files are exactly the expected ones" \
     [ "$(cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" == "$(LC_ALL=C sort <<<"$expected")" ]
 check "the manifest lists the installed paths" \
     [ "$(LC_ALL=C sort "$manifest")" == "$(LC_ALL=C sort <<<"$expected" | sed 's|^|/|')" ]
 
-for entry in usr/share/applications/kestrio.desktop etc/xdg/autostart/kestrio.desktop; do
+for entry in usr/share/applications/org.kestrio.Kestrio.desktop etc/xdg/autostart/org.kestrio.Kestrio.desktop; do
     check "$entry passes desktop-file-validate" desktop-file-validate "$stage/$entry"
     check "$entry starts the launcher" [ "$(entry_key "$stage/$entry" Exec)" == /usr/bin/kestrio ]
     check "$entry names the icon" [ "$(entry_key "$stage/$entry" Icon)" == kestrio ]
@@ -66,7 +68,7 @@ done
 check "the launcher is a valid sh script" sh -n "$stage/usr/bin/kestrio"
 check "the launcher is executable" [ -x "$stage/usr/bin/kestrio" ]
 check "the launcher runs the program from libexec" \
-    grep -qx 'exec "/usr/libexec/kestrio/kestrio" "$@"' "$stage/usr/bin/kestrio"
+    grep -qx 'exec "/usr/libexec/kestrio/kestrio"' "$stage/usr/bin/kestrio"
 check "the program is the one built" cmp -s "$stage/usr/libexec/kestrio/kestrio" "$build/kestrio"
 for size in 16 32 48 64 128 256; do
     png=$stage/usr/share/icons/hicolor/${size}x${size}/apps/kestrio.png
@@ -83,14 +85,19 @@ mkdir -p "$home" "$work/elsewhere"
 prefix="$home/.local/with space"
 HOME=$home XDG_CONFIG_HOME='' cmake --install "$build" --prefix "$prefix" >/dev/null
 launcher="$prefix/bin/kestrio"
-autostart=$home/.config/autostart/kestrio.desktop
+autostart=$home/.config/autostart/org.kestrio.Kestrio.desktop
 check "a prefix in the home gets the user's autostart entry" [ -f "$autostart" ]
 no_system_path() { ! grep -q '^/etc/' "$manifest"; }
 check "no system autostart entry for a home installation" no_system_path
 check "the entries quote a launcher path with a space" \
-    [ "$(entry_key "$prefix/share/applications/kestrio.desktop" Exec)" == "\"$launcher\"" ]
+    [ "$(entry_key "$prefix/share/applications/org.kestrio.Kestrio.desktop" Exec)" == "\"$launcher\"" ]
 check "the quoted entry passes desktop-file-validate" \
-    desktop-file-validate "$prefix/share/applications/kestrio.desktop"
+    desktop-file-validate "$prefix/share/applications/org.kestrio.Kestrio.desktop"
+
+# An option goes to the program as it stands: no display, and no folder made for it.
+version=$(cd "$work/elsewhere" && HOME=$home XDG_CONFIG_HOME='' DISPLAY='' "$launcher" --version)
+check "the launcher passes --version to the program" [ "$version" == "$("$build/kestrio" --version)" ]
+check "an option makes no configuration folder" [ ! -e "$home/.config/kestrio" ]
 
 xs_start --tray
 # Each case: the XDG_CONFIG_HOME the session has ("-" for none) and the folder the data file
