@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "ClipboardFormats.h"
+#include "CompoundText.h"
 #include "OfferRead.h"
 #include "shell/Text.h"
 #include "shell/WinConst.h"
@@ -406,17 +407,22 @@ bool WaylandClipboard::Answered() {
             read->pending.clear();
             return AskNext();
         case Step::Text: {
-            if (read->mime == "STRING" || read->mime == "COMPOUND_TEXT") {
+            if (read->mime == "STRING") {
                 read->result.text = SharedText::Utf8(x11::Latin1ToUtf8(read->data.View()));
                 return Finish();
             }
-            // The buffer the text was read into is the one the program keeps.
-            auto data = std::make_shared<const ClipText>(std::move(read->data));
-            std::string_view bytes = data->View();
-            // Some owners send zero bytes after a C string.
-            while (!bytes.empty() && bytes.back() == '\0') {
-                bytes.remove_suffix(1);
+            if (read->mime == "COMPOUND_TEXT") {
+                std::optional<std::string> utf8 = x11::CompoundTextToUtf8(read->data.View());
+                if (!utf8) {
+                    return AskNext();  // not decodable: the next text type, if any
+                }
+                read->result.text = SharedText::Utf8(std::move(*utf8));
+                return Finish();
             }
+            // The bytes as sent, zero bytes included: the buffer the text was read into is
+            // the one the program keeps.
+            auto data = std::make_shared<const ClipText>(std::move(read->data));
+            const std::string_view bytes = data->View();
             read->result.text = SharedText::Utf8(std::move(data), bytes);
             return Finish();
         }

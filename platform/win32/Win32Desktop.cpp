@@ -149,14 +149,14 @@ bool Win32Desktop::UnregisterHotKey(WindowHandle window, int id) {
 
 // ---- Text, time, files, traces -----------------------------------------------------------------
 
+// The program's own lossless UTF-8 (shell/Text.h) rather than the system's converters, which
+// turn what is not UTF-8 into U+FFFD: a data file's bytes come back as they were.
 std::string Win32Desktop::WideCharToMultiByte(const std::u16string& text) {
-    const std::wstring wide = ToWide(text);
-    return Utf8OfWide(wide.data(), wide.size());
+    return ToUtf8(text);
 }
 
 std::u16string Win32Desktop::MultiByteToWideChar(const std::string& bytes) {
-    const std::wstring wide = WideOfUtf8(bytes);
-    return FromWide(wide.data(), wide.size());
+    return FromUtf8(bytes);
 }
 
 TimeT Win32Desktop::Now() {

@@ -109,6 +109,7 @@ public:
     std::u16string DragQueryFile(ClipboardHandle drop, uint32_t index, uint32_t capacity) override;
     uint32_t EnumClipboardFormats(uint32_t format) override;
     bool SetClipboardData(uint32_t format, SharedText text) override;
+    bool ClipboardTextEndsAtZero() const override { return true; }
     WindowHandle SetClipboardViewer(WindowHandle window) override;
     bool ChangeClipboardChain(WindowHandle window, WindowHandle next) override;
     intptr_t SendMessage(WindowHandle to, uint32_t message, uintptr_t wParam,

@@ -158,6 +158,8 @@ std::string Utf8ToLatin1(std::string_view utf8) {
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size()) {
             ++i;  // one character outside Latin-1, one replacement
             out += '?';
+        } else if (IsEscapedByte(c)) {
+            out += static_cast<char>(c & 0xFF);
         } else {
             out += c < 0x100 ? static_cast<char>(c) : '?';
         }

@@ -10,9 +10,13 @@
 
 namespace kestrio::x11 {
 
-// The text targets, in the order they are asked for.
+// The text targets, in the order they are asked for: UTF-8 first, as it carries any text
+// and is kept byte for byte; COMPOUND_TEXT (decoded by its rules) before STRING, which holds
+// Latin-1 only; TEXT, whose answer's type tells its encoding; text/plain, of no stated
+// charset, last, kept as its bytes. An answer that does not decode is passed over for the
+// next target the owner offers.
 inline constexpr std::string_view kTextTargets[] = {
-    "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain", "COMPOUND_TEXT",
+    "UTF8_STRING", "text/plain;charset=utf-8", "COMPOUND_TEXT", "STRING", "TEXT", "text/plain",
 };
 
 // The file-list targets, in the order they are asked for.
@@ -42,7 +46,7 @@ uint32_t FormatNumberOfTarget(std::string_view target);
 std::vector<std::string> DecodeUriList(std::string_view list);
 
 // The UTF-8 form of Latin-1 bytes (the STRING target), and back; characters outside
-// Latin-1 become '?'.
+// Latin-1 become '?', and a byte that was not UTF-8 (an escaped byte) is that byte again.
 std::string Latin1ToUtf8(std::string_view bytes);
 std::string Utf8ToLatin1(std::string_view utf8);
 

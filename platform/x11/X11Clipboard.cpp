@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "ClipboardFormats.h"
+#include "CompoundText.h"
 #include "SelectionReply.h"
 #include "shell/Text.h"
 #include "shell/WinConst.h"
@@ -319,14 +320,17 @@ bool X11Clipboard::Answered(xcb_atom_t type, std::shared_ptr<const void> keep,
             read->pending.clear();
             return AskNext();
         case Step::Text:
-            if (type == XCB_ATOM_STRING || type == x.atoms.compoundText) {
+            if (type == XCB_ATOM_STRING) {
                 read->result.text = SharedText::Utf8(Latin1ToUtf8(data));
-            } else {
-                // Some owners send zero bytes after a C string.
-                while (!data.empty() && data.back() == '\0') {
-                    data.remove_suffix(1);
+            } else if (type == x.atoms.compoundText) {
+                std::optional<std::string> utf8 = CompoundTextToUtf8(data);
+                if (!utf8) {
+                    return AskNext();  // not decodable: the next text target, if any
                 }
-                // The buffer the text came in is the one the program keeps.
+                read->result.text = SharedText::Utf8(std::move(*utf8));
+            } else {
+                // The bytes as sent, zero bytes included: the buffer the text came in is the
+                // one the program keeps.
                 read->result.text = SharedText::Utf8(std::move(keep), data);
             }
             return Finish();

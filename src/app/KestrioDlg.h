@@ -150,6 +150,8 @@ public:
     bool GetTextFromClilpboard();
     bool RecheckClipboard();
     void ShowNonText(const SharedText& text);
+    // The current entry holds a zero and the text is that entry up to it.
+    bool SameAsShownUpToZero(const SharedText& text);
     bool SetTextToClipboard(const SharedText& text);
     // Makes the window the head of the viewer chain when a join is due; the tick reads the
     // clipboard just before it.

@@ -74,8 +74,10 @@ bool CKestrioDlg::GetTextFromClilpboard() {
         } else if (platform.GlobalSize(handle) > kLargestText) {
             notice = kNoticeTooBig;
         } else {
+            // The text as the desktop defines it: whole, or up to its first zero where the
+            // desktop's text ends there.
             if (std::optional<SharedText> text = platform.GlobalLock(handle)) {
-                working = text->UpToZero();
+                working = std::move(*text);
             } else {
                 notice = kNoticeLockFailed;
             }
@@ -114,7 +116,7 @@ bool CKestrioDlg::GetTextFromClilpboard() {
     if (working.empty()) {
         return false;
     }
-    if (SameAsDisplay(working)) {
+    if (SameAsDisplay(working) || SameAsShownUpToZero(working)) {
         KTRACE("%d:same as display\n", n);
         return false;
     }
@@ -139,6 +141,14 @@ bool CKestrioDlg::GetTextFromClilpboard() {
         ShowBalloon(kBalloonCaptureMs, std::nullopt);
     }
     return filed;
+}
+
+bool CKestrioDlg::SameAsShownUpToZero(const SharedText& text) {
+    // Where the clipboard's text ends at a zero, an entry holding one was written up to there
+    // (SetTextToClipboard): reading that back is reading the entry shown, not a new text.
+    const SharedText* current = CurrentEntry();
+    return platform.ClipboardTextEndsAtZero() && current != nullptr &&
+           current->UpToZero().ByteSize() < current->ByteSize() && current->UpToZero() == text;
 }
 
 bool CKestrioDlg::RecheckClipboard() {

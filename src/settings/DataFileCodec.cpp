@@ -32,6 +32,8 @@ std::u16string EscapeText(std::u16string_view text) {
             out += u"\\n";
         } else if (c == u'\r') {
             out += u"\\r";
+        } else if (c == u'\0') {
+            out += u"\\0";
         } else {
             out += c;
         }
@@ -52,8 +54,8 @@ std::u16string DecodeText(std::u16string_view text) {
     for (size_t i = 0; i < flat.size(); ++i) {
         if (flat[i] == u'\\' && i + 1 < flat.size()) {
             const char16_t next = flat[i + 1];
-            if (next == u'\\' || next == u'n' || next == u'r') {
-                out += next == u'\\' ? u'\\' : next == u'n' ? u'\n' : u'\r';
+            if (next == u'\\' || next == u'n' || next == u'r' || next == u'0') {
+                out += next == u'\\' ? u'\\' : next == u'n' ? u'\n' : next == u'r' ? u'\r' : u'\0';
                 ++i;
                 continue;
             }
@@ -64,11 +66,6 @@ std::u16string DecodeText(std::u16string_view text) {
 }
 
 std::string EncodeEntryText(std::u16string_view text, const CodePageEncoder& encode) {
-    // The text is written as a C string would be: it ends at its first NUL.
-    const size_t nul = text.find(u'\0');
-    if (nul != std::u16string_view::npos) {
-        text = text.substr(0, nul);
-    }
     const std::u16string escaped = EscapeText(text);
     std::string bytes = encode(escaped);
     if (bytes.size() <= kEntryTextMaxBytes) {

@@ -53,10 +53,11 @@ struct ParsedDataFile {
 
 // ---- Texts ---------------------------------------------------------------------------------
 
-// Backslash, LF and CR become the pairs \\, \n and \r, so an escaped text holds no line
-// break.
+// Backslash, LF, CR and NUL become the pairs \\, \n, \r and \0, so an escaped text holds
+// no line break and no zero byte. A reader that knows only the first three keeps \0 as
+// those two characters, and every other line as ever.
 std::u16string EscapeText(std::u16string_view text);
-// Drops every CR and LF, then turns the three pairs back into their characters; any other
+// Drops every CR and LF, then turns the four pairs back into their characters; any other
 // backslash stays as it is.
 std::u16string DecodeText(std::u16string_view text);
 

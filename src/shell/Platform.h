@@ -115,6 +115,11 @@ public:
     // Hands a text to the open clipboard as CF_TEXT, whole (a zero character is part of it).
     // The desktop keeps the same buffer, not a copy, where its clipboard can serve from it.
     virtual bool SetClipboardData(uint32_t format, SharedText text) = 0;
+    // Whether the clipboard's text ends at its first zero character, as a C string does (the
+    // Windows clipboard): there a text holding one reaches the programs that paste it only up
+    // to there, and GlobalLock gives the text up to there. On the X desktop and under Wayland a
+    // zero is a character like any other.
+    virtual bool ClipboardTextEndsAtZero() const = 0;
 
     // ---- Clipboard viewer chain --------------------------------------------------------
     // Makes `window` the head of the chain; returns the previous head or 0.
@@ -234,8 +239,8 @@ public:
 
     // ---- Text, time, files, traces -----------------------------------------------------
     // The desktop's 8-bit code page, both ways: the clipboard's CF_TEXT and the data file's
-    // texts cross it. The real desktops (X11, Win32) use UTF-8 and lose nothing (a lone
-    // surrogate, which has no UTF-8 form, becomes U+FFFD). Only the simulated desktop's
+    // texts cross it. The real desktops (X11, Win32) use UTF-8 and lose nothing: bytes that
+    // are not UTF-8 come back as they were (shell/Text.h). Only the simulated desktop's
     // code page is lossy, on purpose, as a Windows ANSI code page is: a character it lacks
     // becomes its default character.
     virtual std::string WideCharToMultiByte(const std::u16string& text) = 0;

@@ -189,11 +189,8 @@ bool operator==(const SharedText& a, const SharedText& b) {
         if (bytes == b.ByteSize() && (bytes == 0 || std::memcmp(a.data, b.data, bytes) == 0)) {
             return true;
         }
-        if (!a.utf8) {
-            return false;
-        }
-        // Two different UTF-8 byte strings can still read as the same characters, when
-        // invalid sequences of each become the replacement character.
+        // Different bytes are different texts: the decoding is one to one (shell/Text.h).
+        return false;
     }
     return SameUnits(UnitReader(a), UnitReader(b));
 }
@@ -202,8 +199,9 @@ bool operator==(const SharedText& a, std::u16string_view b) {
     if (!a.utf8) {
         return a.Utf16Units() == b;
     }
-    // A byte reads as at most one 16-bit unit, and at least every four bytes read as one: a
-    // length outside these bounds settles the question without reading.
+    // A byte reads as at most one 16-bit unit (an invalid byte as one escaped unit), and at
+    // least every four bytes read as one: a length outside these bounds settles the question
+    // without reading.
     if (b.size() > a.size || b.size() < a.size / 4) {
         return false;
     }

@@ -6,7 +6,9 @@
 //
 // Whatever the encoding, a text is a string of 16-bit characters: two texts are equal when
 // they hold the same 16-bit characters in the same order, so a UTF-8 text and a UTF-16 text
-// of the same characters are equal. Comparisons decode as they go and never convert a copy.
+// of the same characters are equal. UTF-8 is decoded one to one, invalid bytes escaped
+// (shell/Text.h), so two UTF-8 texts are equal exactly when their bytes are. Comparisons
+// decode as they go and never convert a copy.
 #pragma once
 
 #include <cstddef>

@@ -15,8 +15,9 @@ std::string ToUtf8(std::u16string_view text) {
             text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        } else if (IsEscapedByte(c)) {
+            out += static_cast<char>(c & 0xFF);
+            continue;
         }
         if (c < 0x80) {
             out += static_cast<char>(c);

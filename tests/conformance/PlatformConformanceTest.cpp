@@ -929,6 +929,88 @@ TEST_F(X11Offers, ASecretIsNeitherReadNorAnnounced) {
     EXPECT_EQ(ReadText(), u"shared");
 }
 
+// Whatever bytes an owner offers as text are read from the target best read, kept as
+// bytes, and served back as them to one program after another. Targets are asked for in
+// the order UTF8_STRING, text/plain;charset=utf-8, COMPOUND_TEXT (decoded by Xlib), STRING
+// (Latin-1), TEXT, text/plain; an answer that does not decode gives way to the next target,
+// and an owner with nothing decodable offers no text.
+TEST_F(X11Offers, TextsAreReadAndServedByteForByte) {
+    const auto bytes = [](std::string_view text) { return std::string(text); };
+    const std::string compound = "Gr\374\337e \033-L\277\340\330\322\325\342\033-A end";
+    const std::string undecodable = "x\033(Zab";
+    const std::string nuls = bytes({"before NUL\0after first NUL\0after second NUL", 43});
+    const std::string mixture =
+        "A\x80"
+        "B|\xC3|\xC0\xAF|\xED\xA0\x80|\xFE\xFF|end";
+    const std::string rtlEmoji =
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n\xF0\x9F\x98\x80\n"
+        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\r\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\n\r";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> offer;
+        std::optional<std::string> text;  // as UTF-8, or no text at all
+    };
+    const Case cases[] = {
+        {"a Latin-1 byte", {{"UTF8_STRING", "caf\xE9"}}, "caf\xE9"},
+        {"another Latin-1 byte", {{"UTF8_STRING", "caf\xE8"}}, "caf\xE8"},
+        {"an overlong slash", {{"UTF8_STRING", "x\xC0\xAFy"}}, "x\xC0\xAFy"},
+        {"bytes never in UTF-8", {{"UTF8_STRING", "x\xFF\xFEy"}}, "x\xFF\xFEy"},
+        {"a mixture of invalid sequences", {{"UTF8_STRING", mixture}}, mixture},
+        {"NUL inside", {{"UTF8_STRING", nuls}}, nuls},
+        {"NUL first", {{"UTF8_STRING", bytes({"\0first", 6})}}, bytes({"\0first", 6})},
+        {"NUL last", {{"UTF8_STRING", bytes({"last\0", 5})}}, bytes({"last\0", 5})},
+        {"RTL and emoji with every line break", {{"UTF8_STRING", rtlEmoji}}, rtlEmoji},
+        {"text/plain;charset=utf-8 alone", {{"text/plain;charset=utf-8", rtlEmoji}}, rtlEmoji},
+        {"Latin-1 as STRING",
+         {{"STRING",
+           "Gr\xFC\xDF"
+           "e"}},
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
+        {"COMPOUND_TEXT alone",
+         {{"COMPOUND_TEXT", compound}},
+         "Gr\xC3\xBC\xC3\x9F"
+         "e "
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 end"},
+        {"COMPOUND_TEXT before STRING",
+         {{"STRING",
+           "Gr\xFC\xDF"
+           "e ?????? end"},
+          {"COMPOUND_TEXT", compound}},
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 end"},
+        {"UTF8_STRING before COMPOUND_TEXT",
+         {{"COMPOUND_TEXT", compound}, {"UTF8_STRING", "utf-8"}},
+         "utf-8"},
+        {"an undecodable COMPOUND_TEXT gives way to STRING",
+         {{"COMPOUND_TEXT", undecodable}, {"STRING", "latin"}},
+         "latin"},
+        {"an undecodable COMPOUND_TEXT alone", {{"COMPOUND_TEXT", undecodable}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        B().Offer(B().other, c.offer);
+        ASSERT_TRUE(P().OpenClipboard(Win()));
+        std::optional<SharedText> text;
+        if (P().IsClipboardFormatAvailable(Cf::Text)) {
+            text = P().GlobalLock(P().GetClipboardData(Cf::Text));
+        }
+        P().CloseClipboard();
+        ASSERT_EQ(text.has_value(), c.text.has_value());
+        if (!text) {
+            continue;
+        }
+        EXPECT_EQ(std::string(text->Utf8Bytes()), *c.text);
+        // Written back as the program does when it is stepped to, then pasted twice.
+        ASSERT_TRUE(P().OpenClipboard(kNoWindow));
+        P().EmptyClipboard();
+        P().SetClipboardData(Cf::Text, *text);
+        P().CloseClipboard();
+        EXPECT_EQ(B().other.Paste([&] { B().Pump(); }), *c.text);
+        EXPECT_EQ(B().other.Paste([&] { B().Pump(); }, "text/plain;charset=utf-8"), *c.text);
+    }
+}
+
 // When the program that copied a text exits, the text stays on the clipboard: the program
 // takes the selection and serves it, without telling itself of a change. A file list is
 // not kept, and a clipboard manager is left to do the keeping.

@@ -319,6 +319,9 @@ TEST(DataFileCodecTest, EscapesAndDecodes) {
         {u"\n\n\r", u"\\n\\n\\r"},
         {u"\\n", u"\\\\n"},
         {u"日本語\\", u"日本語\\\\"},
+        {std::u16string(u"a\0b", 3), u"a\\0b"},
+        {std::u16string(u"\0", 1), u"\\0"},
+        {u"\\0", u"\\\\0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeText(c.text), c.escaped);
@@ -381,8 +384,27 @@ TEST(DataFileCodecTest, TextThatFitsExactlyIsKeptWhole) {
         << "an escape pair was split";
 }
 
-TEST(DataFileCodecTest, TextEndsAtItsFirstNul) {
-    EXPECT_EQ(EncodeEntryText(std::u16string(u"ab\0cd", 5), kUtf8), "ab");
+// A template's bytes come back from its entry line as they were: bytes that are not UTF-8,
+// zero bytes and lone line breaks included; the line holds no zero byte and no line break.
+TEST(DataFileCodecTest, EntryLinesKeepTheTemplatesBytes) {
+    const std::string cases[] = {
+        std::string("before NUL\0after first NUL\0after second NUL", 43),
+        std::string("\0starts with NUL", 16),
+        "A\x80"
+        "B|\xC3|\xC0\xAF|\xED\xA0\x80|\xFE\xFF|end",
+        "a\r\nb\rc\nd\r",
+        "\n\\0 and \\n stay",
+        "caf\xE9 \xF0\x9F\x98\x80",
+    };
+    for (const std::string& bytes : cases) {
+        const std::u16string text = FromUtf8(bytes);
+        const std::string line = EncodeEntryText(text, kUtf8);
+        EXPECT_EQ(line.find_first_of(std::string("\0\r\n", 3)), std::string::npos) << line;
+        const ParsedDataFile parsed =
+            ParseDataFile(DefaultDataFile() + "1:0:" + line + "\n1:1:next\n", ExampleSettings());
+        ASSERT_EQ(parsed.entries.size(), 2u) << line;
+        EXPECT_EQ(ToUtf8(DecodeText(FromUtf8(parsed.entries[0].bytes))), bytes);
+    }
 }
 
 // ---- Numbers typed into the settings dialog -------------------------------------------------

@@ -84,6 +84,25 @@ TEST_F(WriteBackTest, TextTheCodePageCannotHoldComesBackAsANewEntry) {
     EXPECT_EQ(dlg.texts[1][0], u"caf\u00e9 \u4e2d\u6587");
 }
 
+// This desktop's clipboard text ends at its first zero, as on Windows: an entry holding one
+// is written up to it, a message box says so, the entry keeps its whole text, and the text
+// read back is the entry shown, not a new one.
+TEST_F(WriteBackTest, AnEntryHoldingAZeroIsWrittenUpToItWithANotice) {
+    CKestrioDlg& dlg = StartElsewhere();
+    Copy(u"newest");
+    const std::u16string whole(u"before\0after", 12);
+    dlg.texts[1][0] = whole;
+    PressHotKey(kDefaultHotKeys[3]);  // red 0
+    EXPECT_EQ(sim.ClipboardBytes(), std::string("before"));
+    ASSERT_EQ(sim.messageBoxes.size(), 1u);
+    EXPECT_NE(sim.messageBoxes[0].text.find(u"NUL"), std::u16string::npos);
+    sim.Tick();
+    EXPECT_EQ(dlg.histSerial, 1);
+    EXPECT_EQ(dlg.curGroup, 1);
+    EXPECT_EQ(dlg.texts[1][0], whole);
+    EXPECT_EQ(sim.messageBoxes.size(), 1u);
+}
+
 // Text typed over a notice has no entry to go into; it is written when the focus goes and
 // comes back as a new history entry.
 TEST_F(WriteBackTest, TextTypedOverANoticeIsWrittenAndFiled) {

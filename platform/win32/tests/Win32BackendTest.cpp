@@ -332,9 +332,15 @@ TEST_F(Win32BackendTest, EightBitTextIsUtf8BothWays) {
     const std::string bytes = desk.WideCharToMultiByte(text);
     EXPECT_EQ(bytes, "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xd0\x90");
     EXPECT_EQ(desk.MultiByteToWideChar(bytes), text);
+    // Bytes that are not UTF-8 come back as they were.
     EXPECT_EQ(desk.MultiByteToWideChar("a\xff"
                                        "b"),
-              u"a\ufffdb");
+              u"a\xDCFF"
+              u"b");
+    EXPECT_EQ(desk.WideCharToMultiByte(u"a\xDCFF"
+                                       u"b"),
+              "a\xff"
+              "b");
 }
 
 TEST_F(Win32BackendTest, LocalTimeIsHoursAndMinutes) {
