@@ -34,7 +34,10 @@ for target in $targets; do
     max_len=4096
     [ "$target" = datafile ] && max_len=20000
     status=0
-    "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
+    run=
+    # Xlib's converter needs an X display.
+    [ "$target" = compoundtext ] && run="$here/tests/fuzz/with-display.sh"
+    $run "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
         -artifact_prefix="$build/fuzz-artifacts/$target-" -print_final_stats=1 \
         "$corpus" >"$log" 2>&1 || status=$?
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -27,22 +27,6 @@ bool IsBreak(QChar c) {
     return c == u'\n' || c == u'\r';
 }
 
-// Whether the text has a line break that is not written the one way.
-bool HasOtherLineBreaks(const QString& text, bool crLf) {
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (text[i] == u'\r') {
-            if (!crLf || i + 1 >= size || text[i + 1] != u'\n') {
-                return true;
-            }
-            ++i;
-        } else if (text[i] == u'\n' && crLf) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IsWordChar(QChar c) {
     return c.isLetterOrNumber() || c == u'_';
 }
@@ -196,7 +180,10 @@ char16_t EditControl::At(qsizetype position) const {
 
 QString EditControl::Mid(qsizetype position, qsizetype count) const {
     if (!ShowsUtf8()) {
-        return text.mid(position, count);
+        // A copy: a piece of the text as set would still point into the buffer it was set
+        // from, which goes when another text is set (a selection copied to the clipboard
+        // outlives it).
+        return QStringView(text).mid(position, count).toString();
     }
     position = std::clamp<qsizetype>(position, 0, utf8Units);
     count = std::clamp<qsizetype>(count, 0, utf8Units - position);
@@ -604,24 +591,10 @@ void EditControl::MoveCursor(qsizetype position, bool select) {
 void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing) {
     const QStringView lineBreak = setWithCrLf ? QStringView(u"\r\n") : QStringView(u"\n");
     if (!edited) {
-        // The first edit writes the text's line breaks one way; lines and columns stay.
+        // The first edit makes the text the control's own; its line breaks stay as they were
+        // set, whichever way each is written: only what the user edits changes.
         TakeOwnCopy();
         edited = true;
-        if (HasOtherLineBreaks(text, setWithCrLf)) {
-            QString normalized = WithLineBreaks(text, lineBreak);
-            auto lineColumn = [this](qsizetype position) {
-                const qsizetype line = LineOf(position);
-                return std::pair(line, position - LineStart(line));
-            };
-            const auto [startLine, startColumn] = lineColumn(start);
-            const auto [endLine, endColumn] = lineColumn(end);
-            text = std::move(normalized);
-            lineStarts.assign(1, 0);
-            longestLine = 0;
-            IndexLines(0);
-            start = LineStart(startLine) + startColumn;
-            end = LineStart(endLine) + endColumn;
-        }
     }
     const QString added = WithLineBreaks(inserted, lineBreak);
     if (typing && lastWasTyping && canUndo && start == end &&
@@ -707,7 +680,14 @@ void EditControl::keyPressEvent(QKeyEvent* event) {
         target = std::clamp<qsizetype>(target, 0, LineCount() - 1);
         const qsizetype goal = goalColumn >= 0 ? goalColumn : column;
         const qsizetype length = LineEnd(target) - LineStart(target);
-        MoveCursor(LineStart(target) + std::min(goal, length), select);
+        qsizetype position = LineStart(target) + std::min(goal, length);
+        // A column between the halves of a character outside the basic plane means the
+        // character: typing there would split it.
+        if (position > LineStart(target) && position < Size() &&
+            QChar(At(position)).isLowSurrogate() && QChar(At(position - 1)).isHighSurrogate()) {
+            --position;
+        }
+        MoveCursor(position, select);
         goalColumn = goal;
     };
     struct Move {
@@ -787,8 +767,9 @@ void EditControl::keyPressEvent(QKeyEvent* event) {
         InsertTyped(QStringLiteral("\n"), false);
     } else if (const QString typed = event->text();
                !typed.isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
-               std::all_of(typed.begin(), typed.end(),
-                           [](QChar c) { return c.isPrint() || c == u'\t'; })) {
+               // By characters, not 16-bit halves: an emoji typed is printable too.
+               std::ranges::all_of(typed.toUcs4(),
+                                   [](char32_t c) { return QChar::isPrint(c) || c == U'\t'; })) {
         InsertTyped(typed, true);
     } else {
         // Escape and the other keys go to the window.

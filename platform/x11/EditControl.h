@@ -22,10 +22,10 @@ QString WithLineBreaks(const QString& text, QStringView lineBreak);
 
 // The text is kept once, as it was set: the control indexes the buffer it is given (UTF-8 or
 // UTF-16) and makes a text of its own only when the user first edits it. An unedited text
-// reads back as the same buffer;
-// the user's first edit writes every line break in the style of the text that was set
-// ("\r\n" when it had any, "\n" otherwise), and new lines are written the same way. The
-// text does not wrap: long lines scroll sideways, by characters.
+// reads back as the same buffer, and an edit changes only what the user edits: the other
+// line breaks stay as they were written. New lines are written in the style of the text that
+// was set ("\r\n" when it had any, "\n" otherwise). The text does not wrap: long lines
+// scroll sideways, by characters.
 class EditControl : public QAbstractScrollArea {
 public:
     explicit EditControl(QWidget* parent);

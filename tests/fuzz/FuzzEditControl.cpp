@@ -4,6 +4,7 @@
 // characters; an edit changes only the selection or the characters next to the caret, and the
 // rest of the text, bytes that are no valid UTF-8 and line breaks included, stays as it was.
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -56,10 +57,7 @@ bool IsLowSurrogate(char16_t c) {
 
 class Session {
 public:
-    Session(EditControl& edit, std::u16string set) : edit(edit), text(std::move(set)) {
-        crlf = text.find(u"\r\n") != std::u16string::npos;
-        seen.insert(text);
-    }
+    Session(EditControl& edit, SharedText set) : edit(edit) { Reset(std::move(set)); }
 
     void Step(uint8_t op) {
         const uint8_t kind = op % 32;
@@ -71,7 +69,7 @@ public:
         if (kind < std::size(kMoves)) {
             Press(kMoves[kind].key,
                   kMoves[kind].modifiers | (shift ? Qt::ShiftModifier : Qt::NoModifier));
-            Same();
+            Same(caret);
             return;
         }
         switch (kind) {
@@ -157,6 +155,17 @@ public:
                 Check(text.compare(text.size() - tail, tail, before, e, tail) == 0);
                 break;
             }
+            case 27: {
+                // The same text set again from a buffer of its own, as when the window shows
+                // another entry: the buffer set before goes.
+                const SharedText fresh = current.encoding() == SharedText::Encoding::Utf8
+                                             ? SharedText::Utf8(std::string(current.Utf8Bytes()))
+                                             : SharedText(current.ToU16());
+                edit.SetText(fresh);
+                Reset(fresh);
+                Check(edit.CursorPosition() == 0 && edit.SelectionEnd() == 0);
+                break;
+            }
             default:
                 Press(Qt::Key_C, Qt::ControlModifier);
                 Same();
@@ -170,6 +179,13 @@ public:
     }
 
 private:
+    void Reset(SharedText set) {
+        current = std::move(set);
+        text = current.ToU16();
+        crlf = text.find(u"\r\n") != std::u16string::npos;
+        seen = {text};
+    }
+
     qsizetype Size() const { return static_cast<qsizetype>(text.size()); }
 
     void Press(int key, Qt::KeyboardModifiers modifiers) {
@@ -184,16 +200,19 @@ private:
         const qsizetype caret = edit.CursorPosition();
         Check(0 <= edit.SelectionStart() && edit.SelectionStart() <= caret);
         Check(caret <= edit.SelectionEnd() && edit.SelectionEnd() <= Size());
-        // Never between the two halves of a character outside the basic plane.
-        if (caret > 0 && caret < Size()) {
-            Check(!(IsHighSurrogate(text[caret - 1]) && IsLowSurrogate(text[caret])));
-        }
     }
 
-    void Same() {
+    // A step that changes no text. A caret that moves never stops between the two halves of
+    // a character outside the basic plane (it may stand there only where a deletion joined
+    // two lone halves around it).
+    void Same(qsizetype caretBefore = -1) {
         const std::u16string before = text;
         Read();
         Check(text == before);
+        const qsizetype caret = edit.CursorPosition();
+        if (caretBefore >= 0 && caret != caretBefore && caret > 0 && caret < Size()) {
+            Check(!(IsHighSurrogate(text[caret - 1]) && IsLowSurrogate(text[caret])));
+        }
     }
 
     void Inserted(qsizetype s, qsizetype e, std::u16string_view added) {
@@ -229,12 +248,18 @@ private:
     }
 
     EditControl& edit;
+    SharedText current;
     std::u16string text;
     bool crlf = false;
     std::set<std::u16string> seen;
 };
 
 }  // namespace
+
+// Qt keeps its application and caches until the process ends, by design: not leaks to report.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -280,7 +305,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (utf8) {
         Check(ToUtf8(edit->Text().ToU16()) == bytes);
     }
-    Session session(*edit, set.ToU16());
+    // Nothing copied by an input before: each input runs on its own.
+    QApplication::clipboard()->clear();
+    Session session(*edit, std::move(set));
     for (size_t i = size - steps; i < size; ++i) {
         session.Step(data[i]);
     }

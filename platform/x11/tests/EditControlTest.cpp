@@ -105,14 +105,14 @@ TEST_F(EditControlTest, EditsWriteLineBreaksInTheStyleOfTheTextThatWasSet) {
              t.Type("y");
          },
          u"x\ny", 2},
-        // The first edit writes every break of the text the one way.
+        // An edit leaves the text's other breaks as they were written.
         {u"a\rb\r\nc",
          [](auto& t) {
              t.Key(Qt::Key_End, Qt::ControlModifier);
              t.Type("d");
          },
-         u"a\r\nb\r\ncd", 3},
-        {u"a\rb\nc", [](auto& t) { t.Type("z"); }, u"za\nb\nc", 3},
+         u"a\rb\r\ncd", 3},
+        {u"a\rb\nc", [](auto& t) { t.Type("z"); }, u"za\rb\nc", 3},
         // Backspace takes a CR LF as one break.
         {u"a\r\nb",
          [](auto& t) {
