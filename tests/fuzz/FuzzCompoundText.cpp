@@ -10,20 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzCheck.h"
 #include "shell/Text.h"
 #include "x11/ClipboardFormats.h"
 #include "x11/CompoundText.h"
 
 using namespace kestrio;
+using kestrio::fuzz::Check;
 using namespace kestrio::x11;
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 bool ValidUtf8(std::string_view bytes) {
     for (const char16_t c : FromUtf8(bytes)) {

@@ -18,18 +18,14 @@
 #include <string_view>
 
 #include "EditControl.h"
+#include "FuzzCheck.h"
 #include "shell/Text.h"
 
 using namespace kestrio;
+using kestrio::fuzz::Check;
 using namespace kestrio::x11;
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 struct Key {
     int key;

@@ -9,21 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "shell/Text.h"
 #include "shell/WinConst.h"
 #include "x11/ClipboardFormats.h"
 #include "x11/ClipboardService.h"
 
 using namespace kestrio;
+using kestrio::fuzz::Check;
 using namespace kestrio::x11;
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // A clipboard holding a snapshot with the files given.
 class FilesClipboard final : public ClipboardService {

@@ -12,19 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzCheck.h"
 #include "x11/SelectionReply.h"
 #include "x11/X11Clipboard.h"
 
 using namespace kestrio;
+using kestrio::fuzz::Check;
 using namespace kestrio::x11;
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 constexpr xcb_atom_t kIncr = 300;
 constexpr xcb_atom_t kTypes[] = {kIncr, 301 /* UTF8_STRING */, XCB_ATOM_STRING, XCB_ATOM_ATOM};

@@ -8,19 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzCheck.h"
 #include "shell/SharedText.h"
 #include "shell/Text.h"
 #include "x11/ClipboardFormats.h"
 
 using namespace kestrio;
+using kestrio::fuzz::Check;
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // The character a strict UTF-8 sequence at `at` stands for (shortest form, no surrogates,
 // at most U+10FFFF), with its length; nothing when no valid sequence starts there.

@@ -15,19 +15,15 @@
 
 #include "ClipboardFormats.h"
 #include "ClipboardService.h"
+#include "FuzzCheck.h"
 #include "shell/WinConst.h"
 #include "wayland/OfferRead.h"
 
 using namespace kestrio;
+using kestrio::fuzz::Check;
 using namespace kestrio::wayland;
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 constexpr std::string_view kOwnMark = "application/x-kestrio-own;pid=1";
 
