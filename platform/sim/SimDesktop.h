@@ -39,6 +39,8 @@ struct SimControl {
     ControlKind kind = ControlKind::Static;
     uint32_t style = 0;  // from the template
     SharedText text;
+    // An edit control's rule for what the user types (SetEditTextRule).
+    Platform::EditTextRule rule;
     // In the parent's client pixels. Templates are realised with one fixed conversion of
     // dialog units: x * 3 / 2 and y * 13 / 8. A top-level window has no frame here, so its
     // client area is its whole placement rectangle.
@@ -191,7 +193,8 @@ public:
     // pre-translation consumed it.
     bool PressKey(uint32_t vk);
     // The user types into the edit control that has the focus: its text becomes `text`
-    // and the control tells its dialog (EN_CHANGE).
+    // and the control tells its dialog (EN_CHANGE), unless the control's rule refuses the
+    // text: then it stays as it was and the dialog hears EN_MAXTEXT.
     void TypeText(const std::u16string& text);
     // A registered hot key is pressed wherever the focus is; false when none matches.
     bool PressHotKey(uint32_t modifiers, uint32_t vk);
@@ -305,6 +308,7 @@ public:
     WindowHandle GetDlgItem(WindowHandle dialog, int controlId) override;
     void SetWindowText(WindowHandle window, const SharedText& text) override;
     SharedText GetWindowText(WindowHandle window) override;
+    void SetEditTextRule(WindowHandle edit, EditTextRule rule) override;
     void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) override;
     void SetIcon(WindowHandle window, int iconId, bool big) override;
     bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey, uint8_t alpha,

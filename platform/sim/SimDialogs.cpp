@@ -63,9 +63,14 @@ void SimDesktop::SetHotKeyControl(WindowHandle dialog, int id, uint32_t word) {
 void SimDesktop::SetEditByUser(WindowHandle dialog, int id, const std::u16string& text) {
     impl->WakeHeldTimers();
     SimControl& control = DialogControl(dialog, id);
-    control.text = text;
-    impl->Deliver(dialog, Msg::Command, MakeLong(static_cast<uint32_t>(id), Notify::EditChange),
-                  static_cast<intptr_t>(control.handle));
+    const bool allowed = !control.rule || control.rule([&text] { return text; });
+    if (allowed) {
+        control.text = text;
+    }
+    impl->Deliver(
+        dialog, Msg::Command,
+        MakeLong(static_cast<uint32_t>(id), allowed ? Notify::EditChange : Notify::EditMaxText),
+        static_cast<intptr_t>(control.handle));
     impl->Pump();
 }
 

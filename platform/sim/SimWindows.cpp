@@ -480,6 +480,13 @@ void SimDesktop::SetWindowText(WindowHandle window, const SharedText& text) {
     }
 }
 
+void SimDesktop::SetEditTextRule(WindowHandle edit, EditTextRule rule) {
+    calls.push_back("SetEditTextRule");
+    if (SimControl* control = impl->FindControl(edit)) {
+        control->rule = std::move(rule);
+    }
+}
+
 SharedText SimDesktop::GetWindowText(WindowHandle window) {
     calls.push_back("GetWindowText");
     if (SimControl* control = impl->FindControl(window)) {

@@ -54,7 +54,9 @@ private:
         std::string keystroke;
         std::string action;  // the action's name, for KDE's service
     };
-    void Fire(const Registration& registration);
+    // By keys held now, or by a command (`kestrio --hotkey`) when the keys may be up.
+    enum class FiredBy { Keys, Command };
+    void Fire(const Registration& registration, FiredBy by);
     std::string BindingCommand(int id) const;
     std::optional<int> ActionOf(WindowHandle window, int id) const;
 

@@ -1,8 +1,46 @@
 #include "WideText.h"
 
 #include "WinApi.h"
+#include "shell/Text.h"
 
 namespace kestrio::win32 {
+
+namespace {
+
+// The surrogate whose three-byte form the escaped bytes at `at` hold, or 0.
+char16_t EscapedSurrogate(std::u16string_view text, size_t at) {
+    if (at + 3 > text.size() || text[at] != 0xDCED) {
+        return 0;
+    }
+    const char16_t second = text[at + 1];
+    const char16_t third = text[at + 2];
+    if (second < 0xDCA0 || second > 0xDCBF || third < 0xDC80 || third > 0xDCBF) {
+        return 0;
+    }
+    return static_cast<char16_t>(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F));
+}
+
+}  // namespace
+
+std::u16string FromUtf8KeepingSurrogates(std::string_view bytes) {
+    const std::u16string escaped = FromUtf8(bytes);
+    std::u16string out;
+    out.reserve(escaped.size());
+    for (size_t i = 0; i < escaped.size();) {
+        const char16_t surrogate = EscapedSurrogate(escaped, i);
+        const char16_t next = surrogate != 0 ? EscapedSurrogate(escaped, i + 3) : 0;
+        const bool high = surrogate >= 0xD800 && surrogate <= 0xDBFF;
+        const bool pairedForm = high && next >= 0xDC00;
+        if (surrogate != 0 && !IsEscapedByte(surrogate) && !pairedForm) {
+            out += surrogate;
+            i += 3;
+        } else {
+            out += escaped[i];
+            i += 1;
+        }
+    }
+    return out;
+}
 
 std::u16string FromWide(const wchar_t* text, size_t units) {
     std::u16string result;

@@ -150,13 +150,14 @@ bool Win32Desktop::UnregisterHotKey(WindowHandle window, int id) {
 // ---- Text, time, files, traces -----------------------------------------------------------------
 
 // The program's own lossless UTF-8 (shell/Text.h) rather than the system's converters, which
-// turn what is not UTF-8 into U+FFFD: a data file's bytes come back as they were.
+// turn what is not UTF-8 and unpaired surrogates into U+FFFD: a data file's bytes, and a
+// template's units, come back as they were.
 std::string Win32Desktop::WideCharToMultiByte(const std::u16string& text) {
     return ToUtf8(text);
 }
 
 std::u16string Win32Desktop::MultiByteToWideChar(const std::string& bytes) {
-    return FromUtf8(bytes);
+    return FromUtf8KeepingSurrogates(bytes);
 }
 
 TimeT Win32Desktop::Now() {

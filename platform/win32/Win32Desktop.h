@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "EditDisplay.h"
 #include "WideText.h"
 #include "WinApi.h"
 #include "imitation/TimerHold.h"
@@ -59,6 +60,11 @@ struct ControlRec {
     // The text last set on the control: until the user changes it, reading the control
     // gives this same buffer back instead of a copy of the control's.
     SharedText shown;
+    // A multi-line edit control's text as the program holds it beside the control's own
+    // display form, and the rule the user's changes keep.
+    std::optional<EditDisplay> display;
+    Platform::EditTextRule rule;
+    bool weighing = false;  // the rule is deciding on a change
 };
 
 // A timer of the program's windows, and its hold (see Win32Timers.cpp).
@@ -125,6 +131,7 @@ public:
     WindowHandle GetDlgItem(WindowHandle dialog, int controlId) override;
     void SetWindowText(WindowHandle window, const SharedText& text) override;
     SharedText GetWindowText(WindowHandle window) override;
+    void SetEditTextRule(WindowHandle edit, EditTextRule rule) override;
     void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) override;
     void SetIcon(WindowHandle window, int iconId, bool big) override;
     bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey, uint8_t alpha,
@@ -193,6 +200,9 @@ private:
     INT_PTR InitDialog(WindowRec& rec, HWND hwnd);
     INT_PTR DialogMessage(WindowRec& rec, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT ControlMessage(ControlRec& control, UINT message, WPARAM wParam, LPARAM lParam);
+    // The user changed a multi-line edit control (EN_CHANGE): the change is carried onto
+    // its text, or undone when its rule refuses it. False when it was refused.
+    bool TakeEditChange(ControlRec& control);
     INT_PTR ControlColor(WindowRec& rec, UINT message, HDC dc, HWND control);
     void RunModalLoop(WindowRec& rec);
     bool PreTranslate(WindowRec& rec, const MSG& msg);

@@ -146,6 +146,12 @@ INT_PTR Win32Desktop::DialogMessage(WindowRec& rec, UINT message, WPARAM wParam,
         EndSession();
         return TRUE;
     }
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        ControlRec* control = FindControlRec(reinterpret_cast<HWND>(lParam));
+        if (control && control->display && !TakeEditChange(*control)) {
+            wParam = MAKEWPARAM(LOWORD(wParam), EN_MAXTEXT);
+        }
+    }
     HWND hwnd = rec.hwnd;
     ++deliveryDepth;
     const intptr_t result = rec.dialog->WindowProc(message, wParam, lParam);
@@ -363,6 +369,10 @@ void Win32Desktop::SubclassDlgItem(CWnd& wnd, int controlId, WindowHandle dialog
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
     controls[hwnd] = control.get();
     wnd.m_hWnd = Handle(hwnd);
+    if (IsEditControl(hwnd) && (::GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_MULTILINE)) {
+        control->display.emplace();
+        control->display->Set(control->shown);
+    }
     controlRecords.push_back(std::move(control));
 }
 
@@ -374,25 +384,41 @@ WindowHandle Win32Desktop::GetDlgItem(WindowHandle dialog, int controlId) {
 
 void Win32Desktop::SetWindowText(WindowHandle window, const SharedText& text) {
     HWND hwnd = H(window);
+    ControlRec* control = FindControlRec(hwnd);
+    std::optional<std::u16string> shownForm;
+    if (control && control->display) {
+        shownForm = control->display->Set(text);
+    }
     // The control keeps a copy of its own, as the system's edit control does; the text is
     // handed over from its buffer where that ends in a zero, with no copy on the way.
-    if (const char16_t* whole = text.Utf16CString()) {
+    if (shownForm) {
+        ::SetWindowTextW(hwnd, ToWide(*shownForm).c_str());
+    } else if (const char16_t* whole = text.Utf16CString()) {
         ::SetWindowTextW(hwnd, reinterpret_cast<const wchar_t*>(whole));
     } else {
         ::SetWindowTextW(hwnd, ToWide(text.ToU16()).c_str());
     }
-    if (ControlRec* control = FindControlRec(hwnd)) {
+    if (control) {
         control->shown = text;
     }
 }
 
 SharedText Win32Desktop::GetWindowText(WindowHandle window) {
     HWND hwnd = H(window);
+    ControlRec* control = FindControlRec(hwnd);
     // An edit control the user has not changed since the program set its text holds that
     // text: it is given back without a copy.
-    if (ControlRec* control = FindControlRec(hwnd);
-        control && ::SendMessageW(hwnd, EM_GETMODIFY, 0, 0) == 0 && IsEditControl(hwnd)) {
+    if (control && ::SendMessageW(hwnd, EM_GETMODIFY, 0, 0) == 0 && IsEditControl(hwnd)) {
         return control->shown;
+    }
+    if (control && control->display) {
+        // Each change reached the text as it was made; one that somehow went unnoticed is
+        // taken now, so the text never lags the control. While the rule weighs a change,
+        // the text is the one before it, as the rule expects.
+        if (!control->weighing) {
+            TakeEditChange(*control);
+        }
+        return control->display->Text();
     }
     const int length = ::GetWindowTextLengthW(hwnd);
     if (length <= 0) {
@@ -401,6 +427,49 @@ SharedText Win32Desktop::GetWindowText(WindowHandle window) {
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const int copied = ::GetWindowTextW(hwnd, text.data(), length + 1);
     return FromWide(text.data(), static_cast<size_t>(std::max(copied, 0)));
+}
+
+void Win32Desktop::SetEditTextRule(WindowHandle window, EditTextRule rule) {
+    if (ControlRec* control = FindControlRec(H(window)); control && control->display) {
+        control->rule = std::move(rule);
+    }
+}
+
+bool Win32Desktop::TakeEditChange(ControlRec& control) {
+    HWND hwnd = control.hwnd;
+    const int length = ::GetWindowTextLengthW(hwnd);
+    std::wstring held(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
+    const int copied = ::GetWindowTextW(hwnd, held.data(), length + 1);
+    held.resize(static_cast<size_t>(std::max(copied, 0)));
+    const std::u16string now = FromWide(held.data(), held.size());
+    EditDisplay& display = *control.display;
+    if (now == display.Shown()) {
+        return true;
+    }
+    DWORD selStart = 0;
+    DWORD selEnd = 0;
+    ::SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+                   reinterpret_cast<LPARAM>(&selEnd));
+    EditDisplay::Change change = display.Changed(now, selEnd);
+    control.weighing = true;
+    const bool allowed = !control.rule || control.rule([&change] { return change.text; });
+    control.weighing = false;
+    if (allowed) {
+        display.Accept(std::move(change));
+        return true;
+    }
+    // Refused: the control shows what it showed before, with the caret where the change
+    // began, and still counts as changed by the user.
+    const std::u16string before(display.Shown());
+    size_t at = 0;
+    while (at < before.size() && at < now.size() && before[at] == now[at]) {
+        ++at;
+    }
+    ::SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ToWide(before).c_str()));
+    ::SendMessageW(hwnd, EM_SETSEL, at, at);
+    ::SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
+    ::SendMessageW(hwnd, EM_SETMODIFY, TRUE, 0);
+    return false;
 }
 
 void Win32Desktop::ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) {

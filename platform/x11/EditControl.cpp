@@ -53,6 +53,30 @@ QString WithLineBreaks(const QString& text, QStringView lineBreak) {
     return out;
 }
 
+QString Displayed(QString piece) {
+    const qsizetype size = piece.size();
+    QChar* chars = nullptr;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = piece.at(i);
+        QChar shown = c;
+        if (c.unicode() == 0) {
+            shown = QChar(0x2400);
+        } else if (c.isHighSurrogate() && i + 1 < size && piece.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        } else if (c.isSurrogate()) {
+            shown = QChar(QChar::ReplacementCharacter);
+        }
+        if (shown != c) {
+            if (!chars) {
+                chars = piece.data();  // detaches only when something is shown otherwise
+            }
+            chars[i] = shown;
+        }
+    }
+    return piece;
+}
+
 EditControl::EditControl(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -385,7 +409,7 @@ void EditControl::LayOut(QTextLayout& layout, qsizetype line) const {
     const qsizetype first = std::min(FirstColumn(), length);
     // No character is narrower than a pixel: this is more than the screen can show.
     const qsizetype shown = std::min<qsizetype>(length - first, viewport()->width() + 8);
-    layout.setText(Mid(start + first, shown));
+    layout.setText(Displayed(Mid(start + first, shown)));
     layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -588,15 +612,27 @@ void EditControl::MoveCursor(qsizetype position, bool select) {
 
 // ---- Editing ---------------------------------------------------------------------------------
 
-void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing) {
+bool EditControl::Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing) {
     const QStringView lineBreak = setWithCrLf ? QStringView(u"\r\n") : QStringView(u"\n");
+    const QString added = WithLineBreaks(inserted, lineBreak);
+    if (rule) {
+        auto changed = [&] {
+            const QString whole = Mid(0, start) + added + Mid(end, Size() - end);
+            return std::u16string(reinterpret_cast<const char16_t*>(whole.utf16()),
+                                  static_cast<size_t>(whole.size()));
+        };
+        if (!rule(changed)) {
+            if (onRefused) {
+                onRefused();
+            }
+            return false;
+        }
+    }
     if (!edited) {
-        // The first edit makes the text the control's own; its line breaks stay as they were
-        // set, whichever way each is written: only what the user edits changes.
+        // The first edit makes the text the control's own; nothing else of it changes.
         TakeOwnCopy();
         edited = true;
     }
-    const QString added = WithLineBreaks(inserted, lineBreak);
     if (typing && lastWasTyping && canUndo && start == end &&
         lastEdit.position + lastEdit.inserted.size() == start) {
         lastEdit.inserted += added;
@@ -637,6 +673,7 @@ void EditControl::Replace(qsizetype start, qsizetype end, const QString& inserte
     if (onUserEdit) {
         onUserEdit();
     }
+    return true;
 }
 
 void EditControl::InsertTyped(const QString& inserted, bool typing) {
@@ -658,7 +695,10 @@ void EditControl::Undo() {
     // Undoing twice brings the change back, as on the other desktop.
     const Edit undone = lastEdit;
     lastWasTyping = false;
-    Replace(undone.position, undone.position + undone.inserted.size(), undone.removed, false);
+    if (!Replace(undone.position, undone.position + undone.inserted.size(), undone.removed,
+                 false)) {
+        return;
+    }
     lastEdit = Edit{undone.position, undone.inserted, undone.removed};
     anchor = undone.position;
     viewport()->update();

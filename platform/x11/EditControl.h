@@ -22,10 +22,12 @@ QString WithLineBreaks(const QString& text, QStringView lineBreak);
 
 // The text is kept once, as it was set: the control indexes the buffer it is given (UTF-8 or
 // UTF-16) and makes a text of its own only when the user first edits it. An unedited text
-// reads back as the same buffer, and an edit changes only what the user edits: the other
-// line breaks stay as they were written. New lines are written in the style of the text that
-// was set ("\r\n" when it had any, "\n" otherwise). The text does not wrap: long lines
-// scroll sideways, by characters.
+// reads back as the same buffer, and an edit changes only what the user changed: every
+// other character, line break and escaped byte stays as it was. Line breaks of any kind
+// (CR LF, a lone CR or LF) end a line; new lines are written in the style of the text that
+// was set ("\r\n" when it had any, "\n" otherwise). Bytes that were not UTF-8 (escaped as
+// U+DC80..U+DCFF) and other lone surrogates are drawn as U+FFFD, NUL as U+2400, without
+// changing the text. The text does not wrap: long lines scroll sideways, by characters.
 class EditControl : public QAbstractScrollArea {
 public:
     explicit EditControl(QWidget* parent);
@@ -35,6 +37,11 @@ public:
     SharedText Text() const;
     // Called after each change the user makes, never for SetText.
     void SetOnUserEdit(std::function<void()> callback) { onUserEdit = std::move(callback); }
+    // A rule every change the user makes must keep, given a way to make the text the change
+    // would leave; a change it refuses is not made, and the refusal is called instead.
+    using Rule = std::function<bool(const std::function<std::u16string()>& changed)>;
+    void SetRule(Rule newRule) { rule = std::move(newRule); }
+    void SetOnRefused(std::function<void()> callback) { onRefused = std::move(callback); }
 
     // The text's lines, and the one holding a position; for tests and painting.
     qsizetype LineCount() const { return static_cast<qsizetype>(lineStarts.size()); }
@@ -101,8 +108,9 @@ private:
     qsizetype WordStart(qsizetype position) const;
     qsizetype WordEnd(qsizetype position) const;
 
-    // The user's edits: the selection, or the range given, replaced by `inserted`.
-    void Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing);
+    // The user's edits: the selection, or the range given, replaced by `inserted`; false
+    // when the rule refused it.
+    bool Replace(qsizetype start, qsizetype end, const QString& inserted, bool typing);
     void InsertTyped(const QString& inserted, bool typing);
     void DeleteSelectionOr(qsizetype start, qsizetype end);
     void Undo();
@@ -136,6 +144,12 @@ private:
     bool canUndo = false;
     bool lastWasTyping = false;
     std::function<void()> onUserEdit;
+    Rule rule;
+    std::function<void()> onRefused;
 };
+
+// The characters of a piece of the text as they are drawn: a lone surrogate (an escaped
+// byte among them) as U+FFFD, NUL as U+2400, one for one, so positions stay the same.
+QString Displayed(QString piece);
 
 }  // namespace kestrio::x11

@@ -232,6 +232,7 @@ void X11Desktop::CreateControl(WindowRec& rec, const ControlTemplate& ct) {
                     edit->setFrameShape(QFrame::NoFrame);
                 }
                 edit->SetOnUserEdit([command] { command(Notify::EditChange); });
+                edit->SetOnRefused([command] { command(Notify::EditMaxText); });
                 edit->viewport()->installEventFilter(bridge.get());
                 widget = edit;
             } else {
@@ -675,6 +676,14 @@ void X11Desktop::SetWindowText(WindowHandle window, const SharedText& shared) {
         button->setText(ToQString(text));
     } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
         group->setTitle(ToQString(text));
+    }
+}
+
+void X11Desktop::SetEditTextRule(WindowHandle window, EditTextRule rule) {
+    if (ControlRec* control = FindControl(window)) {
+        if (auto* edit = dynamic_cast<EditControl*>(control->widget)) {
+            edit->SetRule(std::move(rule));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The controller's construction, message map, start-up and shut-down.
 #include "app/KestrioDlg.h"
 
+#include "settings/HotKeyRules.h"
 #include "shell/Trace.h"
 #include "ui/KestrioList.h"
 
@@ -36,6 +37,8 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
         }
         case Msg::GetHotKeyOfAction:
             return wParam < static_cast<uintptr_t>(kHotKeyCount) ? settings.hotKey[wParam] : 0;
+        case Msg::GetChordModifiers:
+            return ChordModifiers(settings.ctrl, settings.shift, settings.alt, settings.win);
         case Msg::GetPopupMenu: {
             std::optional<Menu> popup = BuildPopupMenu();
             if (!popup || lParam == 0) {
@@ -94,6 +97,10 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
                 OnEnChangeEdit();
                 return 0;
             }
+            if (notify == Notify::EditMaxText && id == static_cast<uint32_t>(Res::Edit)) {
+                OnEnMaxText();
+                return 0;
+            }
             if (notify == 0 && id == Res::CmdExit) {
                 OnExit();
                 return 0;
@@ -117,6 +124,10 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
 void CKestrioDlg::DoDataExchange() {
     platform.SubclassDlgItem(edit, Res::Edit, m_hWnd);
     edit.parentWnd = m_hWnd;
+    platform.SetEditTextRule(platform.GetDlgItem(m_hWnd, Res::Edit),
+                             [this](const std::function<std::u16string()>& changed) {
+                                 return EditKeepsEntryLine(changed);
+                             });
 }
 
 SharedText CKestrioDlg::GetEditText() {
@@ -176,8 +187,14 @@ bool CKestrioDlg::OnInitDialog() {
     RegisterHotKeys();
 
     texts[0][0] = std::u16string(kTipText);
-    SetEditText(texts[0][0]);
-    displaySource = DisplaySource::Chosen;
+    // The timer runs already, and a refused hot key's message box above lets ticks run: the
+    // first of them may have read the clipboard. What it showed stays, or the tip text,
+    // shown as chosen, would replace the user's clipboard when the window next loses the
+    // focus.
+    if (!clipboardRead) {
+        SetEditText(texts[0][0]);
+        displaySource = DisplaySource::Chosen;
+    }
 
     listWnd = std::make_unique<CKestrioList>(platform);
     platform.CreateDialogWindow(*listWnd, kListDialogTemplate, m_hWnd);

@@ -145,6 +145,11 @@ public:
     void OnExecMenu(uint32_t command);
     void CommitEditText();
     void OnEnChangeEdit();
+    // The edit control's rule while the user edits: a template keeps to what its line in
+    // the data file holds; the history has no such bound.
+    bool EditKeepsEntryLine(const std::function<std::u16string()>& changed);
+    // The edit control refused a change (EN_MAXTEXT): the user is told why.
+    void OnEnMaxText();
 
     // ---- Clipboard (clipboard/) ----------------------------------------------------------
     bool GetTextFromClilpboard();

@@ -3,6 +3,8 @@
 
 #include "app/KestrioDlg.h"
 #include "settings/DataFileCodec.h"
+#include "shell/Text.h"
+#include "tray/MenuLabels.h"
 
 namespace kestrio {
 
@@ -79,6 +81,7 @@ bool CKestrioDlg::LoadDataFile() {
         ResizeTextStores(requested);
     }
 
+    std::u16string overLong;
     for (const DataFileEntry& entry : parsed.entries) {
         auto& slots = texts[static_cast<size_t>(entry.group)];
         // The reader bounded the index by the clamped capacities; the store is the judge.
@@ -87,6 +90,20 @@ bool CKestrioDlg::LoadDataFile() {
         }
         slots[static_cast<size_t>(entry.index)] =
             DecodeText(platform.MultiByteToWideChar(entry.bytes));
+        if (entry.overLong && entry.group > 0) {
+            overLong +=
+                (overLong.empty() ? u"" : u", ") + TemplateBalloonText(entry.group, entry.index);
+        }
+    }
+    if (!overLong.empty()) {
+        // Kestrio never writes such a line; an older version or a hand may have. The text
+        // is kept whole in memory, and the user learns, before any save, that the file
+        // will keep only what fits, while there is time to copy the rest elsewhere.
+        static_assert(kEntryTextMaxBytes == 8191, "the message names the limit");
+        ShowMessage(u"Longer than the 8191 bytes a template may take in <Kestrio.dat>: " +
+                    overLong +
+                    u". Kept whole until Kestrio ends, but saved cut to what fits: shorten it, "
+                    u"or copy it elsewhere.");
     }
     return true;
 }

@@ -22,6 +22,14 @@ bool IsLowSurrogate(char16_t c) {
 
 }  // namespace
 
+size_t EntryTextLength(std::string_view line) {
+    size_t length = line.size();
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
+        --length;
+    }
+    return length;
+}
+
 std::u16string EscapeText(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
@@ -93,6 +101,14 @@ std::string EncodeEntryText(std::u16string_view text, const CodePageEncoder& enc
         i += length;
     }
     return kept;
+}
+
+size_t EntryTextSize(std::u16string_view text, const CodePageEncoder& encode) {
+    return encode(EscapeText(text)).size();
+}
+
+bool FitsEntryLine(std::u16string_view text, const CodePageEncoder& encode) {
+    return EntryTextSize(text, encode) <= kEntryTextMaxBytes;
 }
 
 std::string FormatDataFile(const DataFileHeader& header,
@@ -284,13 +300,14 @@ ParsedDataFile ParseDataFile(std::string_view bytes, const DataFileHeader& curre
             index < capacities[static_cast<size_t>(group)]) {
             // At the end of the input the line is empty and so is the slot: nothing
             // follows the second colon, so nothing of an earlier entry may stand in for it.
-            std::string_view text = scanner.ReadLine(kEntryTextMaxBytes);
+            std::string_view text = scanner.ReadLine(std::string_view::npos);
             // The text ends at a NUL byte, as a C string read would.
             const size_t nul = text.find('\0');
             if (nul != std::string_view::npos) {
                 text = text.substr(0, nul);
             }
-            parsed.entries.push_back(DataFileEntry{group, index, std::string(text)});
+            const bool overLong = EntryTextLength(text) > kEntryTextMaxBytes;
+            parsed.entries.push_back(DataFileEntry{group, index, std::string(text), overLong});
         }
     } while (last > 0);
     return parsed;

@@ -37,6 +37,9 @@ struct DataFileEntry {
     int32_t group = 0;
     int32_t index = 0;
     std::string bytes;
+    // Read from a line whose text was longer than kEntryTextMaxBytes: `bytes` holds the whole
+    // line all the same (it was not written by Kestrio, which never writes one).
+    bool overLong = false;
     friend bool operator==(const DataFileEntry&, const DataFileEntry&) = default;
 };
 
@@ -47,9 +50,14 @@ struct ParsedDataFile {
     // unclamped); otherwise the capacities are left to the caller as they were.
     bool textNumRead = false;
     // The entry lines whose group and index were in range, in file order. Their bytes are
-    // the rest of the line as read, line end included, cut at a NUL byte.
+    // the rest of the line as read, line end included, cut at a NUL byte. A line longer
+    // than the entry buffer is read whole and marked, rather than cut into a text that a
+    // later save would make permanent, with the rest of the line read as the next entry.
     std::vector<DataFileEntry> entries;
 };
+
+// The length of an entry's bytes as read, without the line's end.
+size_t EntryTextLength(std::string_view line);
 
 // ---- Texts ---------------------------------------------------------------------------------
 
@@ -66,6 +74,12 @@ using CodePageEncoder = std::function<std::string(const std::u16string&)>;
 // A slot's text as it goes into its entry line: escaped, converted, and cut so that it
 // fits the entry buffer with its NUL.
 std::string EncodeEntryText(std::u16string_view text, const CodePageEncoder& encode);
+
+// The bytes a slot's text takes in its entry line: escaped, then converted.
+size_t EntryTextSize(std::u16string_view text, const CodePageEncoder& encode);
+// Whether a slot's text fits its entry line whole, so that any reader with the entry
+// buffer's limit reads it back unchanged. Editing a template keeps to this rule.
+bool FitsEntryLine(std::u16string_view text, const CodePageEncoder& encode);
 
 // ---- Writing -------------------------------------------------------------------------------
 

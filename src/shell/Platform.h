@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +159,13 @@ public:
     // edits it GetWindowText gives back that same buffer.
     virtual void SetWindowText(WindowHandle window, const SharedText& text) = 0;
     virtual SharedText GetWindowText(WindowHandle window) = 0;
+    // A rule the text of an edit control keeps while the user edits it: a change the rule
+    // refuses (typed, pasted, cut or undone) is not made, and the control tells its dialog
+    // instead (EN_MAXTEXT), as an edit control does at its length limit. The rule is given
+    // a way to make the text the change would leave, so that it costs nothing where it
+    // does not apply. An empty rule allows every change; SetWindowText is never refused.
+    using EditTextRule = std::function<bool(const std::function<std::u16string()>& changed)>;
+    virtual void SetEditTextRule(WindowHandle edit, EditTextRule rule) = 0;
     virtual void ModifyStyleEx(WindowHandle window, uint32_t remove, uint32_t add) = 0;
     virtual void SetIcon(WindowHandle window, int iconId, bool big) = 0;
     virtual bool SetLayeredWindowAttributes(WindowHandle window, uint32_t colorKey, uint8_t alpha,

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/KestrioDlg.h"
+#include "settings/DataFileCodec.h"
 #include "shell/Trace.h"
 #include "store/HistoryRing.h"
 
@@ -12,6 +13,12 @@ namespace {
 inline constexpr uint32_t kBalloonStepMs = 10000;
 inline constexpr uint32_t kBalloonMenuMs = 5000;
 inline constexpr uint32_t kGroupBlock = 0x100;
+inline constexpr uint32_t kBalloonRefusedMs = 5000;
+
+static_assert(kEntryTextMaxBytes == 8191, "the message names the limit");
+constexpr std::u16string_view kTemplateTooLong =
+    u"Not changed: a template holds at most 8191 bytes in Kestrio.dat (a line break, a "
+    u"backslash or a NUL takes two).";
 
 // The number of entries a step may move over in a group: the slots in use for the
 // history, the capacity for a template group.
@@ -144,6 +151,31 @@ void CKestrioDlg::CommitEditText() {
     if (typed != *current) {
         *current = std::move(typed);
         listDirty = true;
+    }
+}
+
+bool CKestrioDlg::EditKeepsEntryLine(const std::function<std::u16string()>& changed) {
+    if (curGroup < 1) {
+        return true;
+    }
+    const CodePageEncoder encode = [this](const std::u16string& text) {
+        return platform.WideCharToMultiByte(text);
+    };
+    const std::u16string text = changed();
+    if (FitsEntryLine(text, encode)) {
+        return true;
+    }
+    // A template that came over-long from an older file may still be made shorter.
+    return EntryTextSize(text, encode) < EntryTextSize(GetEditText().ToU16(), encode);
+}
+
+void CKestrioDlg::OnEnMaxText() {
+    KTRACE("OnEnMaxText\n");
+    if (settings.iconNotif != 0 && chainState == ChainState::Joined) {
+        ShowBalloon(kBalloonRefusedMs, std::u16string(kTemplateTooLong));
+    } else {
+        // Without balloons the user would not learn why the keys did nothing.
+        ShowMessage(std::u16string(kTemplateTooLong));
     }
 }
 

@@ -295,12 +295,58 @@ TEST(DataFileCodecTest, MalformedFiles) {
     }
 }
 
-TEST(DataFileCodecTest, AnOverLongLineIsReadInPiecesOfTheBufferSize) {
-    const std::string text(kEntryTextMaxBytes + 10, 'a');
-    const std::string file = std::string(kHeader) + "textNum:4, 4, 4, 4\n1:0:" + text + "\n";
-    const ParsedDataFile parsed = ParseDataFile(file, DataFileHeader{});
-    ASSERT_EQ(parsed.entries.size(), 1u);
-    EXPECT_EQ(parsed.entries[0].bytes.size(), kEntryTextMaxBytes);
+// A line longer than the entry buffer is read whole and marked, and the next line is the
+// next entry: nothing of it is read as entries of its own, nothing is cut.
+TEST(DataFileCodecTest, AnOverLongLineIsReadWholeAndMarked) {
+    struct Case {
+        size_t length;
+        const char* end;
+        bool overLong;
+    };
+    const Case cases[] = {
+        {kEntryTextMaxBytes, "\n", false},    {kEntryTextMaxBytes, "\r\n", false},
+        {kEntryTextMaxBytes + 1, "\n", true}, {kEntryTextMaxBytes + 1, "\r\n", true},
+        {3 * kEntryBufferSize, "\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        // Digits and colons, which a cut would read as entries of their own.
+        std::string text;
+        while (text.size() < c.length) {
+            text += "1:2:";
+        }
+        text.resize(c.length);
+        const std::string file =
+            std::string(kHeader) + "textNum:4, 4, 4, 4\n1:0:" + text + c.end + "2:3:next\n";
+        const ParsedDataFile parsed = ParseDataFile(file, DataFileHeader{});
+        ASSERT_EQ(parsed.entries.size(), 2u);
+        EXPECT_EQ(parsed.entries[0], (DataFileEntry{1, 0, text + c.end, c.overLong}));
+        EXPECT_EQ(parsed.entries[1], (DataFileEntry{2, 3, "next\n", false}));
+    }
+}
+
+// The rule editing keeps to: a text fits when its escaped form in the code page does.
+TEST(DataFileCodecTest, ATextFitsItsLineByItsEscapedConvertedSize) {
+    struct Case {
+        std::u16string text;
+        size_t size;
+    };
+    const Case cases[] = {
+        {u"", 0},
+        {std::u16string(kEntryTextMaxBytes, u'a'), kEntryTextMaxBytes},
+        {std::u16string(kEntryTextMaxBytes + 1, u'a'), kEntryTextMaxBytes + 1},
+        {std::u16string(4095, u'\\') + u"a", kEntryTextMaxBytes},
+        {std::u16string(4096, u'\\'), kEntryBufferSize},
+        {std::u16string(2729, u'\u65E5') + u"\r\n", kEntryTextMaxBytes},  // 3 bytes each
+        {std::u16string(2730, u'\u65E5') + u"\r", kEntryBufferSize},
+        {std::u16string(2047, u'\xE9') + u"\U0001F600" + std::u16string(4093, u'a'),
+         kEntryTextMaxBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(EntryTextSize(c.text, kUtf8), c.size);
+        EXPECT_EQ(FitsEntryLine(c.text, kUtf8), c.size <= kEntryTextMaxBytes);
+    }
 }
 
 // ---- Texts -----------------------------------------------------------------------------------

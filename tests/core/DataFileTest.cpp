@@ -329,5 +329,87 @@ TEST_F(DataFileTest, TheEndOfTheSessionSavesTheTypedTemplateAtOnce) {
     EXPECT_TRUE(sim.TrayIconShown()) << "the session end ran the whole shut-down";
 }
 
+// A template is edited only as far as its line in the file holds it, measured escaped and
+// in the code page; a refused change leaves the text as it was and says why. The history,
+// which is never saved, takes any length.
+TEST_F(DataFileTest, AnEditThatWouldNotFitTheTemplatesLineIsRefusedWithTheReason) {
+    const std::u16string kReason =
+        u"Not changed: a template holds at most 8191 bytes in Kestrio.dat (a line break, a "
+        u"backslash or a NUL takes two).";
+    struct Case {
+        std::u16string typed;
+        bool fits;
+    };
+    const Case cases[] = {
+        {std::u16string(kEntryTextMaxBytes, u'x'), true},
+        {std::u16string(kEntryTextMaxBytes + 1, u'x'), false},
+        {std::u16string(4095, u'\\') + u"x", true},
+        {std::u16string(4096, u'\\'), false},
+        {std::u16string(4093, u'\n') + u"\r\n", true},
+        {std::u16string(4094, u'\n') + u"\r\n", false},
+        // A pair is one default character in the code page here.
+        {std::u16string(kEntryTextMaxBytes - 1, u'x') + u"\U0001F600", true},
+        {std::u16string(kEntryTextMaxBytes, u'x') + u"\U0001F600", false},
+    };
+    CKestrioDlg& dlg = StartElsewhere();
+    Copy(u"newest");
+    FocusWindow();
+    PressHotKey(kDefaultHotKeys[3]);  // red, index 0
+    ASSERT_EQ(dlg.curGroup, 1);
+    sim.TypeText(u"before");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.size());
+        const size_t refusals = CountTraces("OnEnMaxText\n");
+        sim.TypeText(c.typed);
+        EXPECT_EQ(WindowText(), c.fits ? c.typed : u"before");
+        EXPECT_EQ(CountTraces("OnEnMaxText\n"), refusals + (c.fits ? 0 : 1));
+        if (!c.fits) {
+            EXPECT_EQ(sim.Balloon(), kReason);
+        }
+        sim.TypeText(u"before");
+    }
+
+    // Without balloons the reason comes as a message.
+    dlg.settings.iconNotif = 0;
+    sim.TypeText(std::u16string(9000, u'y'));
+    EXPECT_EQ(MessageTexts(), kReason + u"|");
+    EXPECT_EQ(WindowText(), u"before");
+
+    const std::u16string longest(kEntryTextMaxBytes, u'z');
+    sim.TypeText(longest);
+    PressHotKey(kDefaultHotKeys[2]);  // back to the history, saving red 0
+    ASSERT_EQ(dlg.curGroup, 0);
+    sim.TypeText(std::u16string(20000, u'h'));
+    EXPECT_EQ(WindowText(), std::u16string(20000, u'h'));
+    WorkElsewhere();
+    EXPECT_EQ(Restart().texts[1][0], longest);
+}
+
+// A line longer than the entry buffer (an older version's, or a hand's) is read whole, the
+// lines after it as usual, and the user is told at once that a save keeps only what fits;
+// a template read that way may still be shortened in the window.
+TEST_F(DataFileTest, AnOverLongLineIsReadWholeAndTheUserIsTold) {
+    const std::string longLine(9000, 'a');
+    sim.files[kFileName] =
+        DataFile("32, 32, 32, 32", {"1:0:" + longLine, "1:1:after", "3:5:" + longLine});
+    CKestrioDlg& dlg = StartElsewhere();
+    EXPECT_EQ(dlg.texts[1][0], std::u16string(9000, u'a'));
+    EXPECT_EQ(dlg.texts[1][1], u"after");
+    EXPECT_EQ(dlg.texts[3][5], std::u16string(9000, u'a'));
+    EXPECT_EQ(MessageTexts(),
+              u"Longer than the 8191 bytes a template may take in <Kestrio.dat>: R00, B05. "
+              u"Kept whole until Kestrio ends, but saved cut to what fits: shorten it, or copy "
+              u"it elsewhere.|");
+
+    Copy(u"newest");
+    FocusWindow();
+    PressHotKey(kDefaultHotKeys[3]);  // red, index 0
+    ASSERT_EQ(WindowText(), std::u16string(9000, u'a'));
+    sim.TypeText(std::u16string(8999, u'a'));
+    EXPECT_EQ(WindowText(), std::u16string(8999, u'a')) << "shorter, though not short enough";
+    sim.TypeText(std::u16string(9000, u'a'));
+    EXPECT_EQ(WindowText(), std::u16string(8999, u'a')) << "longer again";
+}
+
 }  // namespace
 }  // namespace kestrio

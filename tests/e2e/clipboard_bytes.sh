@@ -30,16 +30,10 @@ check_soon "the window leaves the focus mode once another program has the focus"
 
 want_dir="$XS_DIR/bytes"
 mkdir -p "$want_dir"
-# The fields are split at the first and the last bar: the bytes may hold bars of their own.
 n=0
 for case in "${CASES[@]}"; do
     n=$((n + 1))
-    target=${case%%|*}
-    rest=${case#*|}
-    copied=${rest%|*}
-    given=${rest##*|}
-    printf "$copied" >"$want_dir/$n.copied"
-    printf "${given:-$copied}" >"$want_dir/$n.want"
+    target=$(byte_case_files "$want_dir" "$case" "$n")
     xclip -selection clipboard -t "$target" -i "$want_dir/$n.copied"
     check_soon "case $n ($target) is filed as entry $n" balloon_names "$(printf '%02d' "$n") \["
 done

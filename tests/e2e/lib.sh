@@ -186,3 +186,16 @@ keys_handled() {
         [ "$now" = "$last" ] || return 1
     done
 }
+
+# For a byte case "target|copied|given" (printf escapes; split at the first and the last bar,
+# as the bytes may hold bars of their own), writes $1/$3.copied and $1/$3.want (the bytes
+# given back: `given`, or the copied ones when it is empty) and prints the target.
+byte_case_files() {
+    local dir=$1 case=$2 n=$3
+    local target=${case%%|*} rest=${case#*|}
+    local copied=${rest%|*} given=${rest##*|}
+    printf "$copied" >"$dir/$n.copied"
+    printf "${given:-$copied}" >"$dir/$n.want"
+    chmod 644 "$dir/$n.copied" "$dir/$n.want"
+    printf '%s' "$target"
+}

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const DataFileEntry& entry : parsed.entries) {
         Check(entry.group >= 0 && entry.group < 4 && entry.index >= 0);
         Check(entry.index < ClampCapacity(parsed.header.textNum[static_cast<size_t>(entry.group)]));
-        Check(entry.bytes.size() <= kEntryTextMaxBytes);
+        // A line longer than the entry buffer is read whole, and says so.
+        Check(entry.overLong == (EntryTextLength(entry.bytes) > kEntryTextMaxBytes));
         slots[{entry.group, entry.index}] = DecodeText(FromUtf8(entry.bytes));
     }
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         const DataFileEntry& back = reread.entries[i++];
-        Check(back.group == slot.first && back.index == slot.second);
+        Check(back.group == slot.first && back.index == slot.second && !back.overLong);
         const std::u16string decoded = DecodeText(FromUtf8(back.bytes));
         Check(decoded.size() <= text.size() && text.compare(0, decoded.size(), decoded) == 0);
         if (ToUtf8(EscapeText(text)).size() <= kEntryTextMaxBytes) {

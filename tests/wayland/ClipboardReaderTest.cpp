@@ -175,6 +175,53 @@ TEST_F(ClipboardReader, TheProgramsTextIsPastedByOthersAndAnnouncedOnce) {
     EXPECT_EQ(Paste(), big);
 }
 
+// Any bytes copied as text are read as they are, zero bytes and bytes that are not UTF-8
+// included, and served back as them to one program after another.
+TEST_F(ClipboardReader, TextsAreReadAndServedByteForByte) {
+    const auto bytes = [](std::string_view text) { return std::string(text); };
+    struct Case {
+        const char* type;
+        std::string copied;
+        std::string text;  // as read, UTF-8
+    };
+    const std::string mixture =
+        "A\x80"
+        "B|\xC3|\xC0\xAF|\xED\xA0\x80|\xFE\xFF|end";
+    const std::string nuls = bytes({"before NUL\0after first NUL\0after second NUL", 43});
+    const std::string compound = "Gr\374\337e \033-L\277\340\330\322\325\342\033-A end";
+    const Case cases[] = {
+        {"text/plain;charset=utf-8", "caf\xE9", "caf\xE9"},
+        {"text/plain;charset=utf-8", "caf\xE8", "caf\xE8"},
+        {"text/plain;charset=utf-8", "x\xC0\xAFy", "x\xC0\xAFy"},
+        {"text/plain;charset=utf-8", "x\xFF\xFEy", "x\xFF\xFEy"},
+        {"text/plain;charset=utf-8", mixture, mixture},
+        {"text/plain;charset=utf-8", nuls, nuls},
+        {"text/plain;charset=utf-8", bytes({"\0first", 6}), bytes({"\0first", 6})},
+        {"text/plain;charset=utf-8", bytes({"last\0", 5}), bytes({"last\0", 5})},
+        {"text/plain;charset=utf-8", kNonLatin, kNonLatin},
+        {"UTF8_STRING", mixture, mixture},
+        {"COMPOUND_TEXT", compound,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.copied);
+        QProcess& copy = Start("wl-copy", {"--foreground", "--type", c.type});
+        copy.write(c.copied.data(), static_cast<qint64>(c.copied.size()));
+        copy.closeWriteChannel();
+        // The program's own write of the case before may be announced meanwhile: what counts
+        // is that the offer is read as these bytes.
+        EXPECT_TRUE(WaitFor([&] { return ReadsText(c.text); })) << ReadText().value_or("none");
+        ASSERT_TRUE(clipboard->Open(false));
+        clipboard->Empty();
+        clipboard->SetData(Cf::Text, SharedText::Utf8(c.text));
+        clipboard->Close();
+        ASSERT_TRUE(WaitFor([&] { return clipboard->Owning(); }));
+        EXPECT_EQ(Paste(), c.text);
+        EXPECT_EQ(Paste("UTF8_STRING"), c.text);
+    }
+}
+
 TEST_F(ClipboardReader, ATextOutlivesItsOwnerSilently) {
     QProcess& owner = WlCopy("kept after its owner");
     ASSERT_TRUE(WaitFor([&] { return announced == 1 && !clipboard->Reading(); }));

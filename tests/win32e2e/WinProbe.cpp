@@ -4,6 +4,10 @@
 //   winprobe text <caption> <control id | class name>   the control's text
 //   winprobe take-message <caption>                      a message box's text, then its OK
 //   winprobe clipboard                                   the text on the Windows clipboard
+//   winprobe clipboard-units                             the same as UTF-16 units in hex
+//   winprobe set-clipboard-units <hex>                   puts UTF-16 units given in hex
+//                                                        (four digits each) on the clipboard
+//   winprobe text-units <caption> <control id>           a control's text as units in hex
 //   winprobe run <command line>                          runs it as Active Setup runs a
 //                                                        StubPath: variables expanded
 //
@@ -12,8 +16,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -34,6 +40,13 @@ void PrintUtf8(const std::wstring& text) {
     ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
                           size, nullptr, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+// Units as hex, four digits each: unpaired surrogates, which UTF-8 cannot show, shown as they are.
+void PrintUnits(const wchar_t* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        std::printf("%04X", static_cast<unsigned>(text[i]));
+    }
 }
 
 std::wstring TextOf(HWND window) {
@@ -101,6 +114,52 @@ int main(int argc, char** argv) {
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         return 0;
     }
+    if (command == "text-units" && argc == 4) {
+        const HWND window = FindTopLevel(Widen(argv[2]), false);
+        const HWND control = window ? ::GetDlgItem(window, std::atoi(argv[3])) : nullptr;
+        if (!control) {
+            return 1;
+        }
+        const std::wstring text = TextOf(control);
+        PrintUnits(text.data(), text.size());
+        return 0;
+    }
+    if (command == "clipboard-units" && argc == 2) {
+        if (!::OpenClipboard(nullptr)) {
+            return 1;
+        }
+        const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+        const auto* text = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : nullptr;
+        if (text) {
+            PrintUnits(text, wcsnlen(text, ::GlobalSize(data) / sizeof(wchar_t)));
+            ::GlobalUnlock(data);
+        }
+        ::CloseClipboard();
+        return text ? 0 : 1;
+    }
+    if (command == "set-clipboard-units" && argc == 3) {
+        const std::string hex = argv[2];
+        std::wstring units;
+        for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+            units += static_cast<wchar_t>(std::strtoul(hex.substr(i, 4).c_str(), nullptr, 16));
+        }
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * sizeof(wchar_t));
+        auto* target = block ? static_cast<wchar_t*>(::GlobalLock(block)) : nullptr;
+        if (!target) {
+            return 1;
+        }
+        std::copy(units.begin(), units.end(), target);
+        target[units.size()] = L'\0';
+        ::GlobalUnlock(block);
+        if (!::OpenClipboard(nullptr)) {
+            ::GlobalFree(block);
+            return 1;
+        }
+        ::EmptyClipboard();
+        const bool set = ::SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        ::CloseClipboard();
+        return set ? 0 : 1;
+    }
     if (command == "clipboard" && argc == 2) {
         // Fails while another program has the clipboard open (Wine, taking an X text in).
         if (!::OpenClipboard(nullptr)) {
@@ -139,7 +198,8 @@ int main(int argc, char** argv) {
     }
     std::fputs(
         "usage: winprobe text <caption> <control id | class> | take-message <caption> | "
-        "clipboard | run <command line>\n",
+        "clipboard | clipboard-units | set-clipboard-units <hex> | text-units <caption> <id> | "
+        "run <command line>\n",
         stderr);
     return 2;
 }

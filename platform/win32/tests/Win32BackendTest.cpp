@@ -3,6 +3,7 @@
 // data file's replace and read, text conversion, clipboard format names, and timer holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <functional>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "DialogTemplateBuilder.h"
 #include "Win32Desktop.h"
 #include "Win32Files.h"
+#include "shell/Text.h"
 
 namespace kestrio::win32 {
 namespace {
@@ -324,6 +326,154 @@ TEST_F(Win32BackendTest, TheTrayIconComesBackWhenTheShellStartsAgain) {
     EXPECT_TRUE(readded);
 }
 
+// ---- The main window's edit control ------------------------------------------------------------
+
+// The probe dialog with its multi-line edit control bound as the main window binds it.
+class EditRig {
+public:
+    explicit EditRig(Win32Desktop& desk) : desk(desk), probe(desk), edit(desk) {
+        desk.CreateDialogWindow(probe, kProbeTemplate, kNoWindow);
+        desk.SubclassDlgItem(edit, 1000, probe.m_hWnd);
+    }
+    ~EditRig() { ::DestroyWindow(H(probe.m_hWnd)); }
+    EditRig(const EditRig&) = delete;
+    EditRig& operator=(const EditRig&) = delete;
+
+    HWND Control() const { return H(edit.m_hWnd); }
+    // The caret to a place in what the control shows.
+    void Caret(size_t at) { ::SendMessageW(Control(), EM_SETSEL, at, at); }
+    void CaretToEnd() { Caret(static_cast<size_t>(::GetWindowTextLengthW(Control()))); }
+    // Keys as the control gets them: characters, Backspace (0x08) and Enter ('\r').
+    void Type(std::u16string_view typed) {
+        for (const char16_t c : typed) {
+            ::SendMessageW(Control(), WM_CHAR, c, 1);
+        }
+    }
+    std::u16string Text() { return desk.GetWindowText(edit.m_hWnd).ToU16(); }
+    size_t Notified(uint32_t code) const {
+        return static_cast<size_t>(std::count_if(probe.commands.begin(), probe.commands.end(),
+                                                 [&](uint32_t c) { return c == code; }));
+    }
+
+    Win32Desktop& desk;
+    struct CommandProbe : Probe {
+        using Probe::Probe;
+        intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+            if (message == WM_COMMAND && LoWord(wParam) == 1000) {
+                commands.push_back(HiWord(wParam));
+            }
+            return Probe::WindowProc(message, wParam, lParam);
+        }
+        std::vector<uint32_t> commands;
+    } probe;
+    ControlProbe edit;
+};
+
+// The control breaks lines only at CR LF and holds no NUL: it is shown a form of the text
+// that it can draw, and what the user changes there changes only that part of the text.
+// Every other NUL, lone CR or LF and lone surrogate stays as it was, after each of several
+// edits and after undoing one.
+TEST_F(Win32BackendTest, TheEditControlChangesOnlyWhatTheUserEdits) {
+    const std::u16string mixed(
+        u"A\xDC80"
+        u"B|\0|\nx\ry\r\nz\xD800",
+        14);
+    struct Case {
+        std::u16string set;
+        std::function<void(EditRig&)> edit;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {mixed,
+         [](EditRig& r) {
+             r.CaretToEnd();
+             r.Type(u"q");
+         },
+         mixed + u"q"},
+        {mixed, [](EditRig& r) { r.Type(u"q"); }, u"q" + mixed},
+        // Shown "x\r\ny": Enter after x is a new CR LF before the lone LF.
+        {u"x\ny",
+         [](EditRig& r) {
+             r.Caret(1);
+             r.Type(u"\r");
+         },
+         u"x\r\n\ny"},
+        // Backspace at the start of the second line takes the lone LF.
+        {u"x\ny\rz",
+         [](EditRig& r) {
+             r.Caret(3);
+             r.Type(u"\x08");
+         },
+         u"xy\rz"},
+        // The NUL's mark typed beside it is the user's character, in its place.
+        {std::u16string(u"a\0b", 3),
+         [](EditRig& r) {
+             r.Caret(1);
+             r.Type(u"\x2400");
+         },
+         std::u16string(u"a\x2400\0b", 4)},
+        // Edits far apart leave what lies between them.
+        {u"1\n2\r3",
+         [](EditRig& r) {
+             r.CaretToEnd();
+             r.Type(u"a");
+             r.Caret(0);
+             r.Type(u"b");
+             r.Caret(4);
+             r.Type(u"\x08");
+         },
+         u"b12\r3a"},
+        {mixed,
+         [](EditRig& r) {
+             r.Caret(2);
+             r.Type(u"typed");
+             ::SendMessageW(r.Control(), WM_UNDO, 0, 0);
+         },
+         mixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(ToUtf8(c.expected)));
+        EditRig rig(desk);
+        rig.desk.SetWindowText(rig.edit.m_hWnd, SharedText(c.set));
+        EXPECT_EQ(rig.Text(), c.set);
+        // Each break of the text, of whatever kind, ends a line on screen.
+        size_t lines = 1;
+        for (size_t i = 0; i < c.set.size(); ++i) {
+            if (c.set[i] == u'\n' || (c.set[i] == u'\r' && c.set.substr(i, 2) != u"\r\n")) {
+                ++lines;
+            }
+        }
+        EXPECT_EQ(static_cast<size_t>(::SendMessageW(rig.Control(), EM_GETLINECOUNT, 0, 0)), lines);
+        c.edit(rig);
+        EXPECT_EQ(rig.Text(), c.expected);
+        EXPECT_GT(rig.Notified(EN_CHANGE), 0u);
+    }
+}
+
+// A change the rule refuses is taken back at once: the control shows what it showed, the
+// text is as it was, and the dialog hears EN_MAXTEXT instead of EN_CHANGE.
+TEST_F(Win32BackendTest, TheEditControlTakesBackAChangeItsRuleRefuses) {
+    EditRig rig(desk);
+    desk.SetEditTextRule(rig.edit.m_hWnd, [](const std::function<std::u16string()>& changed) {
+        return changed().size() <= 5;
+    });
+    desk.SetWindowText(rig.edit.m_hWnd, SharedText(u"a\nb"));
+    rig.CaretToEnd();
+    rig.Type(u"c");
+    EXPECT_EQ(rig.Text(), u"a\nbc");
+    EXPECT_EQ(rig.Notified(EN_CHANGE), 1u);
+    rig.Type(u"de");
+    EXPECT_EQ(rig.Text(), u"a\nbcd");
+    rig.Type(u"\r");
+    EXPECT_EQ(rig.Text(), u"a\nbcd");
+    EXPECT_EQ(rig.Notified(EN_MAXTEXT), 2u);
+    wchar_t shown[16] = {};
+    ::GetWindowTextW(rig.Control(), shown, 16);
+    EXPECT_EQ(std::wstring(shown), L"a\r\nbcd");
+    rig.Type(u"\x08");
+    EXPECT_EQ(rig.Text(), u"a\nbc");
+}
+
 // ---- Text, time, clipboard names
 // -----------------------------------------------------------------
 
@@ -341,6 +491,31 @@ TEST_F(Win32BackendTest, EightBitTextIsUtf8BothWays) {
                                        u"b"),
               "a\xff"
               "b");
+}
+
+// The data file keeps a template's units: every text of up to three units drawn from
+// characters, surrogates of every kind and escaped bytes comes back unit for unit, and
+// bytes come back as they were, surrogates' forms and their pairs included.
+TEST_F(Win32BackendTest, EightBitTextKeepsUnpairedSurrogatesAndBytes) {
+    const char16_t alphabet[] = {u'a',   0xE9,   0x4E2D, 0xD800, 0xDBFF, 0xDC00,
+                                 0xDC7F, 0xDC80, 0xDCFF, 0xDD00, 0xDFFF};
+    std::u16string text;
+    for (const char16_t a : alphabet) {
+        for (const char16_t b : alphabet) {
+            for (const char16_t c : alphabet) {
+                for (const std::u16string& t :
+                     {std::u16string{a}, std::u16string{a, b}, std::u16string{a, b, c}}) {
+                    ASSERT_EQ(desk.MultiByteToWideChar(desk.WideCharToMultiByte(t)), t);
+                }
+            }
+        }
+    }
+    const std::string bytes[] = {"\xED\xA0\x80", "\xED\xA0\x80\xED\xB0\x80", "\xED\xB2\x80",
+                                 "x\xED\xA0", "\xF0\x90\x80\x80\xED\xBF\xBF"};
+    for (const std::string& b : bytes) {
+        EXPECT_EQ(desk.WideCharToMultiByte(desk.MultiByteToWideChar(b)), b);
+    }
+    EXPECT_EQ(desk.MultiByteToWideChar("a\xED\xA0\x80z"), u"a\xD800z");
 }
 
 TEST_F(Win32BackendTest, LocalTimeIsHoursAndMinutes) {

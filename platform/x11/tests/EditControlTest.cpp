@@ -1,5 +1,5 @@
 // The multi-line edit control, driven by key events on Qt's offscreen platform: what it reads
-// back, how edits write line breaks, and big texts.
+// back, how edits write line breaks, that an edit changes nothing else, and big texts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -105,7 +105,7 @@ TEST_F(EditControlTest, EditsWriteLineBreaksInTheStyleOfTheTextThatWasSet) {
              t.Type("y");
          },
          u"x\ny", 2},
-        // An edit leaves the text's other breaks as they were written.
+        // The breaks already there stay as they are, whatever their kind.
         {u"a\rb\r\nc",
          [](auto& t) {
              t.Key(Qt::Key_End, Qt::ControlModifier);
@@ -113,6 +113,13 @@ TEST_F(EditControlTest, EditsWriteLineBreaksInTheStyleOfTheTextThatWasSet) {
          },
          u"a\rb\r\ncd", 3},
         {u"a\rb\nc", [](auto& t) { t.Type("z"); }, u"za\rb\nc", 3},
+        // A lone CR is a line of its own, and Backspace takes it.
+        {u"a\rb\nc",
+         [](auto& t) {
+             t.Key(Qt::Key_Down);
+             t.Key(Qt::Key_Backspace);
+         },
+         u"ab\nc", 2},
         // Backspace takes a CR LF as one break.
         {u"a\r\nb",
          [](auto& t) {
@@ -151,6 +158,102 @@ TEST_F(EditControlTest, EditsWriteLineBreaksInTheStyleOfTheTextThatWasSet) {
             EXPECT_GT(userEdits, 0);
         }
     }
+}
+
+// One edit changes only what it edits: bytes that are not UTF-8, NULs and line breaks of
+// every kind elsewhere in the text come back as they were set, and undoing the edit gives
+// back the very bytes.
+TEST_F(EditControlTest, AnEditChangesNothingButWhatWasEdited) {
+    using namespace std::string_literals;
+    const std::string kBytes = "A\200B|\303|\300\257|\355\240\200|\376\377|end";
+    const std::string kBreaks = "a\r\nb\rc\nd";
+    struct Case {
+        std::string set;
+        std::function<void(EditControlTest&)> keys;
+        std::string expected;
+    };
+    auto atEnd = [](auto& t) {
+        t.Key(Qt::Key_End, Qt::ControlModifier);
+        t.Type("x");
+    };
+    const Case cases[] = {
+        {kBytes, atEnd, kBytes + "x"},
+        {kBytes, [](auto& t) { t.Type("x"); }, "x" + kBytes},
+        {kBreaks, atEnd, kBreaks + "x"},
+        {kBreaks, [](auto& t) { t.Type("x"); }, "x" + kBreaks},
+        // A new line is written in the text's style; the others stay.
+        {kBreaks,
+         [](auto& t) {
+             t.Key(Qt::Key_Down);
+             t.Key(Qt::Key_End);
+             t.Key(Qt::Key_Return);
+         },
+         "a\r\nb\r\n\rc\nd"},
+        {"a\rb\nc\377", [](auto& t) { t.Key(Qt::Key_Return); }, "\na\rb\nc\377"},
+        // Deleting an escaped byte deletes that byte.
+        {"x\377\376y",
+         [](auto& t) {
+             t.Key(Qt::Key_Right);
+             t.Key(Qt::Key_Delete);
+         },
+         "x\376y"},
+        {"a\0b\r\n\0"s, atEnd, "a\0b\r\n\0x"s},
+        {"\343\201\202\r\n\360\237\230\200\n\200", atEnd,
+         "\343\201\202\r\n\360\237\230\200\n\200x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        edit->SetText(SharedText::Utf8(c.set));
+        c.keys(*this);
+        EXPECT_EQ(ToUtf8(edit->Text().ToU16()), c.expected);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ToUtf8(edit->Text().ToU16()), c.set) << "undone";
+    }
+}
+
+// What is drawn for a character the text keeps but a font cannot show: escaped bytes and
+// other lone surrogates as U+FFFD, NUL as U+2400, one for one.
+TEST_F(EditControlTest, EscapedBytesAndNulAreDrawnVisiblyOneForOne) {
+    const std::u16string text(u"a\xDC80\0b\xD83D\xDE00\xD800|\xDE00", 9);
+    const std::u16string drawn(
+        u"a\xFFFD\x2400"
+        u"b\xD83D\xDE00\xFFFD|\xFFFD",
+        9);
+    const QString shown = Displayed(QString::fromStdU16String(text));
+    EXPECT_EQ(shown.toStdU16String(), drawn);
+    // Painting a text with them changes nothing of it.
+    edit->SetText(SharedText(text));
+    edit->show();
+    EXPECT_FALSE(edit->grab().isNull());
+    EXPECT_EQ(edit->Text(), text);
+}
+
+// A rule refuses a change (typed, pasted or undone) before it is made, and says so.
+TEST_F(EditControlTest, AChangeTheRuleRefusesIsNotMade) {
+    int refused = 0;
+    edit->SetOnRefused([&] { ++refused; });
+    edit->SetRule(
+        [](const std::function<std::u16string()>& changed) { return changed().size() <= 5; });
+    edit->SetText(SharedText::Utf8("ab\r\n"));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Type("c");
+    EXPECT_EQ(edit->Text(), u"ab\r\nc");
+    Type("d");
+    EXPECT_EQ(edit->Text(), u"ab\r\nc");
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(userEdits, 1);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Return);  // a CR LF is two more
+    EXPECT_EQ(edit->Text(), u"ab\r\nc");
+    EXPECT_EQ(refused, 2);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(edit->Text(), u"abc");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->Text(), u"ab\r\nc");
+    edit->SetRule({});
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Type("def");
+    EXPECT_EQ(edit->Text(), u"ab\r\ncdef");
 }
 
 TEST_F(EditControlTest, UndoTakesTheLastChangeBackAndAgainRedoesIt) {

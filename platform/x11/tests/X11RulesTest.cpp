@@ -99,6 +99,8 @@ TEST(ClipboardFormats, Latin1BothWays) {
     EXPECT_EQ(Utf8ToLatin1("caf\xC3\xA9"), "caf\xE9");
     EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC 1"), "? 1");    // the euro sign
     EXPECT_EQ(Utf8ToLatin1("\xF0\x9F\x98\x80!"), "?!");  // one character, one '?'
+    // Bytes that were not UTF-8 are served as they were, NUL as NUL.
+    EXPECT_EQ(Utf8ToLatin1(std::string("caf\xE9\0\xFF", 6)), std::string("caf\xE9\0\xFF", 6));
 }
 
 // Megabytes, so that the text moves from the heap to pages of its own on the way.
