@@ -57,10 +57,11 @@ test-desktop: deps
 run: build
 	@scripts/run.sh $(BUILD)/kestrio
 
+# Every fuzz target (tests/fuzz) for SECONDS (or FUZZ_SECONDS) each, default 60; crashes in
+# build-fuzz/fuzz-artifacts/, logs in build-fuzz/fuzz-logs/.
+FUZZ_SECONDS ?= 60
 fuzz: deps
-	CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKESTRIO_FUZZ=ON -DKESTRIO_X11=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_datafile
-	scripts/fuzz.sh build-fuzz
+	FUZZ_JOBS=$(JOBS) scripts/fuzz.sh build-fuzz $(or $(SECONDS),$(FUZZ_SECONDS))
 
 format:
 	find src platform tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -13,6 +13,7 @@
 
 #include "ClipboardFormats.h"
 #include "CompoundText.h"
+#include "OfferRead.h"
 #include "shell/Text.h"
 #include "shell/WinConst.h"
 
@@ -198,11 +199,7 @@ void WaylandClipboard::OnOfferMime(void* data, wl_proxy* offer, const char* mime
     if (!announced) {
         return;
     }
-    if (mime == self->ownMark) {
-        announced->own = true;
-    } else if (announced->mimes.size() < self->mimeLimit && !x11::Offers(announced->mimes, mime)) {
-        announced->mimes.emplace_back(mime);
-    }
+    AddOfferedMime(announced->mimes, announced->own, mime, self->ownMark, self->mimeLimit);
 }
 
 WaylandClipboard::Offer* WaylandClipboard::FindOffer(wl_proxy* offer) {
@@ -356,31 +353,22 @@ void WaylandClipboard::OnReadable() {
         return;
     }
     // A fast owner is read a few megabytes at a time, so the loop runs on in between.
-    size_t taken = 0;
-    char piece[kReadPiece];
-    while (taken < kReadTurnBytes) {
-        const ssize_t got = ::read(read->fd, piece, sizeof piece);
-        if (got > 0) {
-            taken += static_cast<size_t>(got);
-            read->lastProgress = Clock::now();
-            if (read->data.Size() + static_cast<size_t>(got) > sizeLimit) {
-                // Past the limit nothing more is taken, and the pipe is closed on the owner.
-                if (TooBig(read->data.Size() + static_cast<size_t>(got))) {
-                    Announce();
-                }
-                return;
-            }
-            read->data.Append(std::string_view(piece, static_cast<size_t>(got)));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && errno == EAGAIN) {
+    const PipeTurn turn = ReadPipeTurn(read->fd, read->data, sizeLimit, kReadTurnBytes, kReadPiece);
+    if (turn.taken > 0) {
+        read->lastProgress = Clock::now();
+    }
+    switch (turn.end) {
+        case PipeTurn::End::Waiting:
             return;
-        }
-        OnEndOfData();
-        return;
+        case PipeTurn::End::TooBig:
+            // Past the limit nothing more is taken, and the pipe is closed on the owner.
+            if (TooBig(turn.seen)) {
+                Announce();
+            }
+            return;
+        case PipeTurn::End::Closed:
+            OnEndOfData();
+            return;
     }
 }
 

@@ -204,7 +204,10 @@ char16_t EditControl::At(qsizetype position) const {
 
 QString EditControl::Mid(qsizetype position, qsizetype count) const {
     if (!ShowsUtf8()) {
-        return text.mid(position, count);
+        // A copy: a piece of the text as set would still point into the buffer it was set
+        // from, which goes when another text is set (a selection copied to the clipboard
+        // outlives it).
+        return QStringView(text).mid(position, count).toString();
     }
     position = std::clamp<qsizetype>(position, 0, utf8Units);
     count = std::clamp<qsizetype>(count, 0, utf8Units - position);
@@ -717,7 +720,14 @@ void EditControl::keyPressEvent(QKeyEvent* event) {
         target = std::clamp<qsizetype>(target, 0, LineCount() - 1);
         const qsizetype goal = goalColumn >= 0 ? goalColumn : column;
         const qsizetype length = LineEnd(target) - LineStart(target);
-        MoveCursor(LineStart(target) + std::min(goal, length), select);
+        qsizetype position = LineStart(target) + std::min(goal, length);
+        // A column between the halves of a character outside the basic plane means the
+        // character: typing there would split it.
+        if (position > LineStart(target) && position < Size() &&
+            QChar(At(position)).isLowSurrogate() && QChar(At(position - 1)).isHighSurrogate()) {
+            --position;
+        }
+        MoveCursor(position, select);
         goalColumn = goal;
     };
     struct Move {
@@ -797,8 +807,9 @@ void EditControl::keyPressEvent(QKeyEvent* event) {
         InsertTyped(QStringLiteral("\n"), false);
     } else if (const QString typed = event->text();
                !typed.isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
-               std::all_of(typed.begin(), typed.end(),
-                           [](QChar c) { return c.isPrint() || c == u'\t'; })) {
+               // By characters, not 16-bit halves: an emoji typed is printable too.
+               std::ranges::all_of(typed.toUcs4(),
+                                   [](char32_t c) { return QChar::isPrint(c) || c == U'\t'; })) {
         InsertTyped(typed, true);
     } else {
         // Escape and the other keys go to the window.

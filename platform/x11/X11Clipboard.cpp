@@ -14,6 +14,7 @@
 
 #include "ClipboardFormats.h"
 #include "CompoundText.h"
+#include "SelectionReply.h"
 #include "shell/Text.h"
 #include "shell/WinConst.h"
 
@@ -406,50 +407,41 @@ bool X11Clipboard::PollReply(bool& announce) {
 
 bool X11Clipboard::OnProperty(ReplyPtr<xcb_get_property_reply_t> reply) {
     read->lastProgress = Clock::now();
-    if (read->replyIsAnswer) {
-        if (!reply) {
+    std::optional<PropertyValue> value;
+    if (reply) {
+        value = PropertyValue{reply->type, Bytes(reply.get()), reply->bytes_after};
+    }
+    const ReplyMeaning meaning = MeaningOfReply(read->replyIsAnswer, value ? &*value : nullptr,
+                                                x.atoms.incr, read->data.Size());
+    switch (meaning.kind) {
+        case ReplyMeaning::Kind::Refused:
             return Refused();
-        }
-        if (reply->bytes_after > 0) {
-            return TooBig(Bytes(reply.get()).size() + reply->bytes_after);
-        }
-        if (reply->type != x.atoms.incr) {
+        case ReplyMeaning::Kind::TooBig:
+            return TooBig(meaning.size);
+        case ReplyMeaning::Kind::Whole: {
             // The reply's own buffer becomes the text: nothing is copied.
-            const xcb_atom_t type = reply->type;
-            const std::string_view bytes = Bytes(reply.get());
             std::shared_ptr<const void> keep(
                 reply.release(), [](const void* p) { std::free(const_cast<void*>(p)); });
-            return Answered(type, std::move(keep), bytes);
+            return Answered(value->type, std::move(keep), value->bytes);
         }
-        read->incremental = true;
-        // The announced size is a lower bound of what comes; taking room for it at once
-        // spares the copies of a growing buffer.
-        if (xcb_get_property_value_length(reply.get()) >= 4) {
-            uint32_t size = 0;
-            std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
-            if (size >= kLargestText) {
-                return TooBig(size);
-            }
-            read->data.Reserve(size);
+        case ReplyMeaning::Kind::Announced:
+            read->incremental = true;
+            // Taking room for what is announced at once spares the copies of a growing buffer.
+            read->data.Reserve(meaning.size);
+            return false;
+        case ReplyMeaning::Kind::Piece:
+            read->type = value->type;
+            read->data.Append(value->bytes);
+            return false;
+        case ReplyMeaning::Kind::End: {
+            read->incremental = false;
+            auto data = std::make_shared<const ClipText>(std::move(read->data));
+            const std::string_view whole = data->View();
+            return Answered(read->type, std::move(data), whole);
         }
-        return false;
+        case ReplyMeaning::Kind::Nothing:
+            return false;
     }
-    if (!reply) {
-        return false;
-    }
-    const std::string_view bytes = Bytes(reply.get());
-    if (reply->bytes_after > 0 || read->data.Size() + bytes.size() >= kLargestText) {
-        // Past the limit nothing more is taken, and the owner is asked for nothing more.
-        return TooBig(read->data.Size() + bytes.size() + reply->bytes_after);
-    }
-    if (bytes.empty()) {
-        read->incremental = false;
-        auto data = std::make_shared<const ClipText>(std::move(read->data));
-        const std::string_view whole = data->View();
-        return Answered(read->type, std::move(data), whole);
-    }
-    read->type = reply->type;
-    read->data.Append(bytes);
     return false;
 }
 
