@@ -299,7 +299,7 @@ public:
         files.clear();
         for (const auto& [type, data] : targets) {
             files.push_back(std::make_unique<QTemporaryFile>());
-            files.back()->open();
+            EXPECT_TRUE(files.back()->open()) << "a temporary file for the offer";
             files.back()->write(data.data(), static_cast<qint64>(data.size()));
             files.back()->flush();
             arguments << QString::fromStdString(type) << "@" + files.back()->fileName();
