@@ -5,21 +5,35 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
-#include "kde/KdeGlobalAccel.h"
 #include "LayerWindows.h"
 #include "SessionHotKeys.h"
-#include "sway/SwayIpc.h"
 #include "WaylandClipboard.h"
 #include "WaylandConnection.h"
 #include "X11Desktop.h"
+#include "gnome/GlobalShortcutsPortal.h"
+#include "kde/KdeGlobalAccel.h"
+#include "sway/SwayIpc.h"
 
 namespace kestrio::wayland {
+
+namespace {
+
+void ListenToPortal(GlobalShortcutsPortal& portal, SessionHotKeys& hotKeys) {
+    portal.onActivated = [&hotKeys](const std::string& id) { hotKeys.OnPortalActivated(id); };
+    portal.onDeactivated = [&hotKeys](const std::string& id) { hotKeys.OnPortalDeactivated(id); };
+    portal.onBound = [&hotKeys](bool, const std::vector<GlobalShortcutsPortal::Bound>& bound) {
+        hotKeys.OnPortalBound(bound);
+    };
+}
+
+}  // namespace
 
 struct WaylandSession::Parts {
     std::unique_ptr<WaylandConnection> connection;
     std::unique_ptr<WaylandClipboard> clipboard;
     std::unique_ptr<SwayIpc> sway;
     std::unique_ptr<KdeGlobalAccel> kde;
+    std::unique_ptr<GlobalShortcutsPortal> portal;
     std::unique_ptr<ChordWatch> chord;
     std::unique_ptr<HotKeySocket> socket;
     std::unique_ptr<SessionHotKeys> hotKeys;
@@ -57,6 +71,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
     if (!parts->sway) {
         parts->kde = KdeGlobalAccel::Connect();
     }
+    if (!parts->sway && !parts->kde) {
+        parts->portal = GlobalShortcutsPortal::Connect();
+    }
     Parts* raw = parts.get();
     std::string why;
     parts->socket = HotKeySocket::Listen(
@@ -68,8 +85,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
         std::fprintf(stderr, "kestrio: 'kestrio --hotkey' cannot reach this program: %s\n",
                      why.c_str());
     } else {
-        parts->hotKeys = std::make_unique<SessionHotKeys>(
-            desktop, *parts->socket, parts->sway.get(), parts->kde.get(), chord);
+        parts->hotKeys =
+            std::make_unique<SessionHotKeys>(desktop, *parts->socket, parts->sway.get(),
+                                             parts->kde.get(), parts->portal.get(), chord);
         desktop.UseHotKeys(*parts->hotKeys);
         if (parts->sway) {
             parts->sway->onBinding = [raw](const std::string& command) {
@@ -80,6 +98,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
             parts->kde->onPressed = [raw](const std::string& action) {
                 raw->hotKeys->OnKdeShortcut(action);
             };
+        }
+        if (parts->portal) {
+            ListenToPortal(*parts->portal, *parts->hotKeys);
         }
     }
 
