@@ -21,7 +21,7 @@ namespace {
 void ListenToPortal(GlobalShortcutsPortal& portal, SessionHotKeys& hotKeys) {
     portal.onActivated = [&hotKeys](const std::string& id) { hotKeys.OnPortalActivated(id); };
     portal.onDeactivated = [&hotKeys](const std::string& id) { hotKeys.OnPortalDeactivated(id); };
-    portal.onBound = [&hotKeys](bool, const std::vector<GlobalShortcutsPortal::Bound>& bound) {
+    portal.onBound = [&hotKeys](const std::vector<GlobalShortcutsPortal::Bound>& bound) {
         hotKeys.OnPortalBound(bound);
     };
 }

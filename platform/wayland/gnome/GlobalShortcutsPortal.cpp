@@ -160,7 +160,7 @@ public Q_SLOTS:
                                  .toString()
                                  .toStdString()});
         }
-        owner.Answered(response, bound);
+        owner.Answered(bound);
     }
 
 private:
@@ -276,10 +276,10 @@ void GlobalShortcutsPortal::Created(uint32_t response, const std::string& made) 
     }
 }
 
-void GlobalShortcutsPortal::Answered(uint32_t response, const std::vector<Bound>& bound) {
+void GlobalShortcutsPortal::Answered(const std::vector<Bound>& bound) {
     busy = false;
     if (onBound) {
-        onBound(response == 0 && !bound.empty(), bound);
+        onBound(bound);
     }
     if (dirty && !scheduled) {
         Sync();
@@ -290,7 +290,7 @@ void GlobalShortcutsPortal::Failed(const std::string& why) {
     std::fprintf(stderr, "kestrio: the desktop's global shortcuts portal: %s\n", why.c_str());
     listener->Forget();
     CloseSession();
-    Answered(1, {});
+    Answered({});
 }
 
 void GlobalShortcutsPortal::CloseSession() {

@@ -49,16 +49,17 @@ public:
     // A shortcut's keys went down, and up again.
     std::function<void(const std::string& id)> onActivated;
     std::function<void(const std::string& id)> onDeactivated;
-    // What the portal bound of the wanted ones (the user may leave some out or change
-    // their keys); `ok` is false when it bound nothing, refused or could not be asked.
-    std::function<void(bool ok, const std::vector<Bound>& bound)> onBound;
+    // What the portal bound of the wanted ones (the user may leave some out or change their
+    // keys; nothing when it refused or could not be asked). Its answer's code is no guide:
+    // GNOME's is 2 ("ended in some other way") with every shortcut bound.
+    std::function<void(const std::vector<Bound>& bound)> onBound;
 
 private:
     class Listener;
     GlobalShortcutsPortal();
     void Sync();
     void Created(uint32_t response, const std::string& session);
-    void Answered(uint32_t response, const std::vector<Bound>& bound);
+    void Answered(const std::vector<Bound>& bound);
     void CloseSession();
     void Failed(const std::string& why);
 
