@@ -1,37 +1,39 @@
 #!/usr/bin/env bash
-# Kestrio in a GNOME session of a Debian release: gnome_session.sh RELEASE (trixie: GNOME 48,
-# forky: GNOME 50). A fresh test bed root with the desktops (scripts/testbed.sh), Kestrio
-# built inside it with the release's compiler and Qt, then gnome/inside.sh run there as the
-# ordinary user. Exits 77 (skipped) when the release cannot be installed today. Needs root
-# (the test bed's mounts). A ccache folder per release under /var/cache/kestrio keeps later
-# builds short.
-set -u
-release=${1:?which release: trixie or forky}
-source_tree=$(cd "$(dirname "$0")/../.." && pwd)
-testbed=${KESTRIO_TESTBED:-$source_tree/scripts/testbed.sh}
-[ "$(id -u)" -eq 0 ] || { echo "the GNOME session test needs root (test bed mounts)"; exit 77; }
-
-status=0
-root=$("$testbed" path "$release" desktops) || status=$?
-if [ "$status" -eq 77 ]; then
-    echo "skipped: Debian $release cannot be installed today"
+# Kestrio in a GNOME session: gnome-shell --headless with XWayland, a native GTK window in
+# front, real keys and pointer through mutter's RemoteDesktop, the hot keys through the
+# GlobalShortcuts portal (gnome/session.sh has the checks). It runs where GNOME Shell is
+# installed: in the Debian 13 (GNOME 48) and Debian testing (GNOME 50) test bed roots, by
+# CTest there; elsewhere it reports itself skipped. Started as root, it runs the session as
+# the user WS_USER_ID (1000, the roots' `tester`), from copies that user can reach.
+here=$(cd "$(dirname "$0")" && pwd)
+: "${KESTRIO:?KESTRIO names the program under test}"
+if ! command -v gnome-shell >/dev/null; then
+    echo "skipped: GNOME Shell is not installed here (the test runs in the Debian 13 and testing roots)"
     exit 77
-elif [ "$status" -ne 0 ] || [ -z "$root" ]; then
-    echo "FAIL: no test bed root of $release"
-    exit 1
 fi
-trap '"$testbed" drop "$root"' EXIT
-
-cache=/var/cache/kestrio/ccache-gnome-$release
-mkdir -p "$cache"
-chown 1000:1000 "$cache"
-started=$SECONDS
-if ! "$testbed" enter "$root" --user --bind "$source_tree:/src" \
-    --bind "$cache:/home/tester/.ccache" --env CCACHE_DIR=/home/tester/.ccache -- \
-    bash /src/tests/wayland/gnome/build.sh /src /home/tester/build; then
-    echo "FAIL: Kestrio does not build on $release"
-    exit 1
+if [ "$(id -u)" -ne 0 ]; then
+    exec bash "$here/gnome/session.sh" "$KESTRIO"
 fi
-echo "built on $release in $((SECONDS - started)) s"
-"$testbed" enter "$root" --user --bind "$source_tree:/src" -- \
-    bash /src/tests/wayland/gnome/inside.sh /home/tester/build/kestrio
+uid=${WS_USER_ID:-1000} gid=${WS_GROUP_ID:-1000}
+stage=$(mktemp -d /tmp/kestrio-gnome.XXXXXX)
+trap 'rm -rf "$stage"' EXIT
+# The user's own home where the user exists (the roots' tester), else one of the stage's.
+home=$(getent passwd "$uid" | cut -d: -f6)
+groups=--init-groups
+if [ -z "$home" ] || [ ! -d "$home" ]; then
+    home=$stage/home groups=--clear-groups
+    mkdir -p "$home"
+fi
+cp "$KESTRIO" "$stage/kestrio"
+cp -r "$here/gnome" "$here/../e2e" "$stage/"
+mkdir -p "$stage/scripts" && cp "$here/../../scripts/xsession.sh" "$stage/scripts/"
+# session.sh finds its neighbours as in the source tree: tests/wayland/gnome, tests/e2e.
+mkdir -p "$stage/tree/tests/wayland" && mv "$stage/gnome" "$stage/tree/tests/wayland/" &&
+    mv "$stage/e2e" "$stage/tree/tests/" && mv "$stage/scripts" "$stage/tree/"
+chown -R "$uid:$gid" "$stage"
+chmod 755 "$stage"
+runtime=/run/user/$uid
+mkdir -p "$runtime" && chown "$uid:$gid" "$runtime" && chmod 700 "$runtime"
+setpriv --reuid="$uid" --regid="$gid" "$groups" env -i PATH=/usr/local/bin:/usr/bin:/bin \
+    HOME="$home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" ${XS_KEEP_DIR:+XS_KEEP_DIR=1} \
+    bash "$stage/tree/tests/wayland/gnome/session.sh" "$stage/kestrio"

@@ -2,7 +2,10 @@
 # The pixels of a PNG screenshot as bare RGB bytes, row after row, on standard output.
 import sys
 
-from gi.repository import GdkPixbuf
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf  # noqa: E402
 
 picture = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
 width, height = picture.get_width(), picture.get_height()

@@ -23,7 +23,9 @@ window = Gtk.Window(title="kestrio-probe")
 window.set_default_size(1024, 768)
 area = Gtk.DrawingArea()
 area.set_can_focus(True)
-window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK | Gdk.EventMask.KEY_PRESS_MASK)
+window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK | Gdk.EventMask.KEY_PRESS_MASK |
+                  Gdk.EventMask.POINTER_MOTION_MASK | Gdk.EventMask.ENTER_NOTIFY_MASK |
+                  Gdk.EventMask.LEAVE_NOTIFY_MASK)
 window.add(area)
 clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
 
@@ -54,6 +56,10 @@ window.connect("focus-in-event", lambda *_: say("focus in"))
 window.connect("focus-out-event", lambda *_: say("focus out"))
 window.connect("key-press-event", lambda _, e: say(f"key {e.hardware_keycode - 8}"))
 window.connect("button-press-event", lambda _, e: say(f"button {e.button}"))
+# Where the pointer is, in the window's own coordinates (its top left is not the screen's).
+window.connect("motion-notify-event", lambda _, e: say(f"motion {int(e.x)} {int(e.y)}"))
+window.connect("enter-notify-event", lambda *_: say("pointer in"))
+window.connect("leave-notify-event", lambda *_: say("pointer out"))
 window.connect("destroy", Gtk.main_quit)
 GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, command)
 window.maximize()

@@ -5,6 +5,26 @@
 # it; gs_start opens the session. Whatever it started is stopped on exit.
 source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/xsession.sh"
 
+# Everything the session started goes, with what the bus started for it (the portal, its
+# backends, dconf): asked first, then killed after a grace period.
+gs_cleanup() {
+    local family pid alive i
+    family=$(xs_descendants $$)
+    kill $family 2>/dev/null
+    for ((i = 0; i < 100; i++)); do
+        alive=0
+        for pid in $family; do
+            kill -0 "$pid" 2>/dev/null && alive=1
+        done
+        ((alive)) || break
+        sleep 0.05
+    done
+    kill -9 $family 2>/dev/null
+    XS_PIDS=()
+    [ -n "${XS_KEEP_DIR:-}" ] || rm -rf "$XS_DIR"
+}
+trap gs_cleanup EXIT
+
 GS_RUN=${XDG_RUNTIME_DIR:?the session needs XDG_RUNTIME_DIR}
 GS_WAYLAND=wayland-kestrio
 
@@ -64,11 +84,11 @@ gs_start() {
 }
 
 # The shell starts in the overview, which takes the keys: it goes, and the desktop shows.
-gs_leave_overview() {
-    gs_eval 'Main.overview.hide(); Main.overview.visible' >/dev/null
-    xs_wait_for 10 sh -c "[ \"\$(gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
-        -m org.gnome.Shell.Eval 'Main.overview.visible')\" = \"(true, 'false')\" ]"
+# Asked again until it has gone (a loaded shell may still be opening it).
+gs_overview_gone() {
+    [ "$(gs_eval 'Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress')" = false ]
 }
+gs_leave_overview() { xs_wait_for 60 gs_overview_gone; }
 
 # The title of the window with the keyboard focus (native or X11), or "none".
 gs_focused() {

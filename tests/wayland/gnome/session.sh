@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Kestrio in a GNOME session, run inside a test bed root as its ordinary user (see
-# ../gnome_session.sh): gnome-shell --headless with XWayland, a native GTK window in front,
+# Kestrio in a GNOME session, run as an ordinary user (../gnome_session.sh starts it):
+# gnome-shell --headless with XWayland, a native GTK window in front,
 # real keys and pointer through mutter's RemoteDesktop. The hot keys through the
 # GlobalShortcuts portal (the user's approval written as the approval dialog writes it),
 # captures and write-back through XWayland's clipboard, the chord and the list window, the
 # window's place, translucency and what mutter does with its input shape, the popup menu
-# without a tray, the save on SIGTERM. inside.sh KESTRIO
+# without a tray, the focus mode, the save on SIGTERM. session.sh KESTRIO
 here=$(cd "$(dirname "$0")" && pwd)
 KESTRIO=${1:?the program under test}
 export KESTRIO
@@ -40,6 +40,14 @@ GS_BEFORE=gs_prepare
 gs_start || exit 1
 gs_leave_overview || fail "the overview does not go"
 
+# What comes up once at start (a program, the portal's binding) may take long on a loaded
+# machine.
+check_start() {
+    local what=$1
+    shift
+    if xs_wait_for 60 "$@"; then echo "ok: $what"; else fail "$what"; fi
+}
+
 # ---- The test's programs: keys and pointer, and the native window ------------------------
 fed() {
     local name=$1
@@ -60,13 +68,14 @@ input() {
 }
 GDK_BACKEND=wayland fed probe python3 "$here/probe.py"
 focused_is() { [ "$(gs_focused)" = "$1" ]; }
-check_soon "the native program has the focus" focused_is kestrio-probe
+xs_wait_for 30 grep -q '^shown' "$XS_DIR/probe.out" || fail "the native program does not start"
 # The native program takes the focus, as when the user clicks it.
 focus_probe() {
     gs_eval 'global.get_window_actors().map(a => a.meta_window)
         .find(w => w.get_title() == "kestrio-probe").activate(global.get_current_time())' >/dev/null
     xs_wait_for 5 focused_is kestrio-probe
 }
+check_start "the native program has the focus" focus_probe
 # What the native program pastes, as hexadecimal bytes.
 native_paste() {
     local before
@@ -77,6 +86,7 @@ native_paste() {
 }
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 native_pastes() { [ "$(native_paste)" = "$(hex "$1")" ]; }
+native_pastes_hex() { [ "$(native_paste)" = "$1" ]; }
 
 # ---- Kestrio ------------------------------------------------------------------------------
 dir=$(new_folder app)
@@ -90,17 +100,19 @@ DATA
 (cd "$dir" && exec "$KESTRIO" 2>>"$dir/kestrio.log") &
 KESTRIO_PID=$!
 XS_PIDS+=("$KESTRIO_PID")
-check_soon "the main window is there" sh -c "xdotool search --all --pid $KESTRIO_PID --classname kestrio-main"
+check_start "the main window is there" sh -c "xdotool search --all --pid $KESTRIO_PID --classname kestrio-main"
 KESTRIO_MAIN=$(xdotool search --all --pid "$KESTRIO_PID" --classname kestrio-main | head -n1)
-check_soon "the main window is shown" is_mapped "$KESTRIO_MAIN"
+check_start "the main window is shown" is_mapped "$KESTRIO_MAIN"
 focus_probe || fail "the native program does not take the focus back"
 # The portal binds the six once the program asks (the approval is there already).
-check_soon "the portal has the six hot keys bound" sh -c "[ \"\$(gdbus call --session -d org.gnome.Shell \
+check_start "the portal has the six hot keys bound" sh -c "[ \"\$(gdbus call --session -d org.gnome.Shell \
     -o /org/gnome/Shell -m org.gnome.Shell.Eval 'Main.shellDBusService._grabbedAccelerators.size')\" = \"(true, '6')\" ]"
 check_eq "nothing was refused" "" "$(grep -E 'did not bind|portal:' "$dir/kestrio.log")"
 
 # ---- Captures while the native program has the focus ----------------------------------------
 text1='Grüße, 世界 ✓ nativ kopiert'
+# Only the program with the keyboard focus may set the clipboard.
+focus_probe || fail "the native program does not have the focus to copy"
 feed probe "copy $(hex "$text1")"
 check_soon "a text the native program copies is filed as entry 1" balloon_names "01 \["
 # An X11 program copies one with a line break, CR LF.
@@ -166,15 +178,31 @@ else
 fi
 eval "$(xdotool getwindowgeometry --shell "$KESTRIO_MAIN")"
 check_eq "XWayland has the window at 300,200" "300,200" "$X,$Y"
-# Kestrio gives the window an empty input shape: whether mutter lets a click through.
-clicks_before=$(grep -c '^button ' "$XS_DIR/probe.out")
+# Kestrio gives the window an empty input shape (click-through): what mutter does with it.
+# The window mutter finds under a point for the pointer (its reactive pick, input regions
+# and all), and where the pointer's events then go.
+picked_at() {
+    gs_eval "let a = global.stage.get_actor_at_pos(1, $1, $2);
+        while (a && !a.meta_window) a = a.get_parent(); a ? a.meta_window.get_title() : 'none'" |
+        tr -d '"'
+}
+input "move 900 700"
+under=$(picked_at 500 240)
+echo "note: at 500,240, over Kestrio's window, mutter picks the window \"$under\""
+marks=$(grep -c '' "$XS_DIR/probe.out")
 input "move 500 240"
+# The way by the top left corner takes the pointer off the native program first.
+pointer_words() { tail -n +$((marks + 1)) "$XS_DIR/probe.out" | grep -E '^(pointer|motion)'; }
+xs_wait_for 5 sh -c "tail -n +$((marks + 1)) '$XS_DIR/probe.out' | grep -q '^pointer out'"
+clicks_before=$(grep -c '^button ' "$XS_DIR/probe.out")
 input "click left"
+# A click the native program does not get within a few seconds went to Kestrio's window.
 if xs_wait_for 3 sh -c "[ \$(grep -c '^button ' '$XS_DIR/probe.out') -gt $clicks_before ]"; then
-    echo "ok: a click on the window reaches the native program below (mutter honours the input shape)"
+    echo "note: a click on the window reaches the native program below"
 else
     echo "note: a click on the window does not reach the native program below"
 fi
+echo "note: the pointer's words at 500,240: $(pointer_words | tail -n 2 | xargs)"
 input "move 900 700"
 focus_probe
 
@@ -196,7 +224,7 @@ for i in 1 2 3; do
 done
 check_eq "the native program kept the focus" kestrio-probe "$(gs_focused)"
 
-# ---- No tray on plain GNOME: the popup menu by its hot key and by a right click ------------
+# ---- No tray on plain GNOME: the popup menu by its hot key, and by a right click -----------
 popup_menu() {
     local w
     for w in $(xwininfo -root -children | awk '/\("kestrio" "kestrio"\)/ { print $1 }'); do
@@ -208,19 +236,37 @@ no_popup_menu() { ! popup_menu >/dev/null; }
 check_eq "no popup menu before the hot key" yes "$(no_popup_menu && echo yes || echo no)"
 input "chord ctrl+shift+m"
 check_soon "the menu hot key opens the popup menu" popup_menu
+eval "$(xdotool getwindowgeometry --shell "$(popup_menu)" 2>/dev/null)"
+check_eq "the popup menu opens at the main window's corner" "300,200" "$X,$Y"
 input "tap escape"
 check_soon "Escape closes the popup menu" no_popup_menu
 focus_probe
-input "move 500 240"
-input "click right"
-if xs_wait_for 5 popup_menu; then
-    echo "ok: a right click on the main window opens the popup menu"
+
+# ---- The focus mode: the window comes forward for the keyboard and the pointer -------------
+current=$(native_paste)
+input "chord ctrl+shift+f"
+# mutter may keep the focus where it is: the X server's time of the request is older than
+# the key press it never saw (focus-stealing prevention).
+if xs_wait_for 8 focused_is Kestrio; then
+    echo "ok: the toggle-focus hot key gives the window the focus"
+    opaque() { shot && [ "$(pixel 500 240)" = "255 255 255" ]; }
+    check_soon "in the focus mode the window stands at its rectangle, opaque" opaque
+    input "move 500 240"
+    input "click right"
+    check_soon "a right click on the main window opens the popup menu" popup_menu
     input "tap escape"
     check_soon "Escape closes it" no_popup_menu
+    input "move 900 700"
+    input "tap k"
+    focus_probe
+    # The key goes before the text: the edit control's caret stands at its start.
+    check_soon "what was typed in the window goes on the clipboard when the focus leaves" \
+        native_pastes_hex "$(hex k)$current"
 else
-    echo "note: a right click on the main window opens no popup menu (the click goes through)"
+    echo "note: mutter did not give the window the focus for the toggle-focus hot key"
+    input "chord ctrl+shift+f"
 fi
-input "move 900 700"
+focus_probe
 
 # ---- The save on SIGTERM ------------------------------------------------------------------
 stop_kestrio "$KESTRIO_PID"
