@@ -70,10 +70,16 @@ GDK_BACKEND=wayland fed probe python3 "$here/probe.py"
 focused_is() { [ "$(gs_focused)" = "$1" ]; }
 xs_wait_for 30 grep -q '^shown' "$XS_DIR/probe.out" || fail "the native program does not start"
 # The native program takes the focus, as when the user clicks it.
+# It must hear of it itself: seen on a loaded machine, the shell counted a new window as
+# focused that had not been told (no keyboard focus, so no clipboard): the focus is then
+# taken away and given again.
+probe_told() { [ "$(grep -E '^focus ' "$XS_DIR/probe.out" | tail -n1)" = "focus in" ]; }
 focus_probe() {
     gs_eval 'global.get_window_actors().map(a => a.meta_window)
         .find(w => w.get_title() == "kestrio-probe").activate(global.get_current_time())' >/dev/null
-    xs_wait_for 5 focused_is kestrio-probe
+    xs_wait_for 5 focused_is kestrio-probe && xs_wait_for 3 probe_told && return 0
+    gs_eval 'global.display.unset_input_focus(global.get_current_time())' >/dev/null
+    return 1
 }
 check_start "the native program has the focus" focus_probe
 # What the native program pastes, as hexadecimal bytes.
@@ -112,7 +118,7 @@ check_eq "nothing was refused" "" "$(grep -E 'did not bind|portal:' "$dir/kestri
 # ---- Captures while the native program has the focus ----------------------------------------
 text1='Grüße, 世界 ✓ nativ kopiert'
 # Only the program with the keyboard focus may set the clipboard.
-focus_probe || fail "the native program does not have the focus to copy"
+check_soon "the native program has the focus to copy" focus_probe
 feed probe "copy $(hex "$text1")"
 check_soon "a text the native program copies is filed as entry 1" balloon_names "01 \["
 # An X11 program copies one with a line break, CR LF.
