@@ -233,6 +233,12 @@ void GlobalShortcutsPortal::Sync() {
         return;  // the answer syncs again
     }
     dirty = false;
+    // The same shortcuts again (the program registers its hot keys anew when its settings
+    // change) stay in the session they have: a new session would make the desktop let go
+    // of the keys and take them again, and the two may cross.
+    if (!session.empty() && wanted == inSession) {
+        return;
+    }
     CloseSession();
     if (wanted.empty()) {
         return;
@@ -254,6 +260,7 @@ void GlobalShortcutsPortal::Created(uint32_t response, const std::string& made) 
         return;
     }
     session = made;
+    inSession = wanted;
     QList<WireShortcut> list;
     for (const Shortcut& shortcut : wanted) {
         QVariantMap properties = {
@@ -300,6 +307,7 @@ void GlobalShortcutsPortal::CloseSession() {
     // Its shortcuts go with it.
     Call(QString::fromStdString(session), kSession, "Close", {});
     session.clear();
+    inSession.clear();
 }
 
 }  // namespace kestrio::wayland

@@ -30,6 +30,7 @@ public:
         std::string id;
         std::string description;
         std::string trigger;
+        bool operator==(const Shortcut&) const = default;
     };
     struct Bound {
         std::string id;
@@ -65,7 +66,8 @@ private:
 
     std::unique_ptr<Listener> listener;
     std::vector<Shortcut> wanted;
-    std::string session;     // the open session's object path
+    std::string session;              // the open session's object path
+    std::vector<Shortcut> inSession;  // what it was asked to bind
     bool busy = false;       // a request is out; its answer syncs again if the wish changed
     bool scheduled = false;  // a Sync is due when the event loop turns
     bool dirty = false;      // the wish changed since the request went out
