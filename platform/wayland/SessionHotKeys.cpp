@@ -4,21 +4,22 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
-#include "kde/KdeGlobalAccel.h"
 #include "KeyTable.h"
+#include "kde/KdeGlobalAccel.h"
 #include "sway/SwayIpc.h"
 
 namespace kestrio::wayland {
 
 namespace {
 
-// How KDE's shortcut settings name each action, in the hot keys' index order.
+// How KDE's shortcut settings and GNOME's portal name each action, in the hot keys' index order.
 constexpr const char* kHotKeyLabels[] = {"History prior", "History next", "Template prior",
                                          "Template next", "Menu",         "Get focus"};
 static_assert(std::size(kHotKeyLabels) == std::size(kHotKeyNames));
@@ -106,15 +107,16 @@ bool SwayConfigBinds(const std::string& config, const std::string& keystroke) {
 }
 
 SessionHotKeys::SessionHotKeys(x11::X11Desktop& desktop, const HotKeySocket& socket, SwayIpc* sway,
-                               KdeGlobalAccel* kde, ChordWatch* chord)
-    : desktop(desktop), socket(socket), sway(sway), kde(kde), chord(chord) {
+                               KdeGlobalAccel* kde, GlobalShortcutsPortal* portal,
+                               ChordWatch* chord)
+    : desktop(desktop), socket(socket), sway(sway), kde(kde), portal(portal), chord(chord) {
     if (sway) {
         swayConfig = sway->Config().value_or("");
     }
 }
 
 SessionHotKeys::~SessionHotKeys() {
-    // The bindings added at start go with the program.
+    // The bindings added at start go with the program (the portal's with its session).
     for (const Registration& registration : registrations) {
         if (sway) {
             sway->Command("unbindsym " + registration.keystroke);
@@ -172,10 +174,21 @@ bool SessionHotKeys::Register(WindowHandle window, int id, uint32_t modifiers, u
         if (!kde->Register(actionName, kHotKeyLabels[*action], qtKey)) {
             return false;
         }
+    } else if (portal) {
+        // The portal too names shortcuts by action. It binds them all at once, later (the
+        // user may be asked): what it leaves out is said then.
+        const std::optional<int> action = ActionOf(window, id);
+        if (!action || PortalTrigger(modifiers, vk).empty()) {
+            return false;
+        }
+        actionName = kHotKeyNames[*action];
     } else if (!desktop.Keyboard().Register(window, id, modifiers, vk)) {
         return false;
     }
     registrations.push_back({window, id, modifiers, vk, keystroke, actionName});
+    if (portal) {
+        WantPortalShortcuts();
+    }
     return true;
 }
 
@@ -189,10 +202,13 @@ bool SessionHotKeys::Unregister(WindowHandle window, int id) {
         sway->Command("unbindsym " + it->keystroke);
     } else if (kde) {
         kde->Unregister(it->action);
-    } else {
+    } else if (!portal) {
         desktop.Keyboard().Unregister(window, id);
     }
     registrations.erase(it);
+    if (portal) {
+        WantPortalShortcuts();
+    }
     return true;
 }
 
@@ -206,14 +222,60 @@ void SessionHotKeys::OnSwayBinding(const std::string& command) {
     }
 }
 
-void SessionHotKeys::OnKdeShortcut(const std::string& action) {
+const SessionHotKeys::Registration* SessionHotKeys::Named(const std::string& action) const {
     for (const Registration& registration : registrations) {
-        if (registration.action == action) {
-            const Registration fired = registration;
-            Fire(fired, FiredBy::Keys);
-            return;
+        if (!action.empty() && registration.action == action) {
+            return &registration;
         }
     }
+    return nullptr;
+}
+
+void SessionHotKeys::FireNamed(const std::string& action) {
+    if (const Registration* registration = Named(action)) {
+        const Registration fired = *registration;  // the hot key may re-register
+        Fire(fired, FiredBy::Keys);
+    }
+}
+
+void SessionHotKeys::OnKdeShortcut(const std::string& action) {
+    FireNamed(action);
+}
+
+void SessionHotKeys::OnPortalActivated(const std::string& action) {
+    FireNamed(action);
+}
+
+void SessionHotKeys::OnPortalDeactivated(const std::string& action) {
+    if (const Registration* registration = Named(action); registration && onChordReleased) {
+        onChordReleased(registration->modifiers);
+    }
+}
+
+void SessionHotKeys::OnPortalBound(const std::vector<GlobalShortcutsPortal::Bound>& bound) {
+    for (const Registration& registration : registrations) {
+        const bool given = std::any_of(bound.begin(), bound.end(), [&](const auto& shortcut) {
+            return shortcut.id == registration.action;
+        });
+        if (!given) {
+            std::fprintf(stderr,
+                         "kestrio: the desktop did not bind the hot key %s (%s); "
+                         "'kestrio --hotkey %s' still fires it\n",
+                         registration.action.c_str(),
+                         PortalTrigger(registration.modifiers, registration.vk).c_str(),
+                         registration.action.c_str());
+        }
+    }
+}
+
+void SessionHotKeys::WantPortalShortcuts() {
+    std::vector<GlobalShortcutsPortal::Shortcut> shortcuts;
+    for (const Registration& registration : registrations) {
+        const std::optional<int> action = HotKeyIndexOf(registration.action);
+        shortcuts.push_back({registration.action, action ? kHotKeyLabels[*action] : "",
+                             PortalTrigger(registration.modifiers, registration.vk)});
+    }
+    portal->Want(std::move(shortcuts));
 }
 
 std::string SessionHotKeys::FireAction(int action) {

@@ -7,13 +7,14 @@
 
 #include "ChordWatch.h"
 #include "HotKeySocket.h"
-#include "kde/KdeGlobalAccel.h"
 #include "LayerWindows.h"
 #include "SessionHotKeys.h"
-#include "sway/SwayIpc.h"
 #include "WaylandClipboard.h"
 #include "WaylandConnection.h"
 #include "X11Desktop.h"
+#include "gnome/GlobalShortcutsPortal.h"
+#include "kde/KdeGlobalAccel.h"
+#include "sway/SwayIpc.h"
 
 #include "res/Resources.h"
 #include "shell/WinConst.h"
@@ -52,6 +53,14 @@ constexpr std::u16string_view kClipboardLost =
     u"The connection to the Wayland compositor was lost: Kestrio no longer sees the "
     u"clipboard, and puts nothing on it. Start Kestrio again.";
 
+void ListenToPortal(GlobalShortcutsPortal& portal, SessionHotKeys& hotKeys) {
+    portal.onActivated = [&hotKeys](const std::string& id) { hotKeys.OnPortalActivated(id); };
+    portal.onDeactivated = [&hotKeys](const std::string& id) { hotKeys.OnPortalDeactivated(id); };
+    portal.onBound = [&hotKeys](const std::vector<GlobalShortcutsPortal::Bound>& bound) {
+        hotKeys.OnPortalBound(bound);
+    };
+}
+
 }  // namespace
 
 struct WaylandSession::Parts {
@@ -60,6 +69,7 @@ struct WaylandSession::Parts {
     std::unique_ptr<UnreachableClipboard> unreachable;
     std::unique_ptr<SwayIpc> sway;
     std::unique_ptr<KdeGlobalAccel> kde;
+    std::unique_ptr<GlobalShortcutsPortal> portal;
     std::unique_ptr<ChordWatch> chord;
     std::unique_ptr<HotKeySocket> socket;
     std::unique_ptr<SessionHotKeys> hotKeys;
@@ -119,6 +129,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
     if (!parts->sway) {
         parts->kde = KdeGlobalAccel::Connect();
     }
+    if (!parts->sway && !parts->kde) {
+        parts->portal = GlobalShortcutsPortal::Connect();
+    }
     std::string why;
     parts->socket = HotKeySocket::Listen(
         [raw](int action) {
@@ -129,8 +142,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
         std::fprintf(stderr, "kestrio: 'kestrio --hotkey' cannot reach this program: %s\n",
                      why.c_str());
     } else {
-        parts->hotKeys = std::make_unique<SessionHotKeys>(
-            desktop, *parts->socket, parts->sway.get(), parts->kde.get(), chord);
+        parts->hotKeys =
+            std::make_unique<SessionHotKeys>(desktop, *parts->socket, parts->sway.get(),
+                                             parts->kde.get(), parts->portal.get(), chord);
         desktop.UseHotKeys(*parts->hotKeys);
         if (parts->sway) {
             parts->sway->onBinding = [raw](const std::string& command) {
@@ -141,6 +155,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
             parts->kde->onPressed = [raw](const std::string& action) {
                 raw->hotKeys->OnKdeShortcut(action);
             };
+        }
+        if (parts->portal) {
+            ListenToPortal(*parts->portal, *parts->hotKeys);
         }
     }
 
