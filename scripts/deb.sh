@@ -29,7 +29,7 @@ log=$dest/build.log
 started=$SECONDS
 if [ -z "${2:-}" ]; then
     echo "Building kestrio $version on this machine ($release): $log" >&2
-    (cd "$dest/kestrio-$version" && dpkg-buildpackage -us -uc) >"$log" 2>&1 ||
+    (cd "$dest/kestrio-$version" && dpkg-buildpackage -us -uc -Jauto) >"$log" 2>&1 ||
         { tail -n 40 "$log" >&2; exit 1; }
 else
     testbed=${KESTRIO_TESTBED:-$root_dir/scripts/testbed.sh}
@@ -41,7 +41,7 @@ else
     chown -R 1000:1000 "$dest"
     "$testbed" enter "$build_root" --user --bind "$dest:/build" \
         --env "DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-}" -- \
-        sh -c "cd /build/kestrio-$version && dpkg-buildpackage -us -uc" >"$log" 2>&1 ||
+        sh -c "cd /build/kestrio-$version && dpkg-buildpackage -us -uc -Jauto" >"$log" 2>&1 ||
         { tail -n 40 "$log" >&2; exit 1; }
     chown -R "$(id -u):$(id -g)" "$dest"
 fi
