@@ -89,7 +89,7 @@ bool CKestrioDlg::LoadDataFile() {
             continue;
         }
         slots[static_cast<size_t>(entry.index)] =
-            DecodeText(platform.MultiByteToWideChar(entry.bytes));
+            DecodeText(platform.MultiByteToWideChar(WithoutLineBreaks(entry.bytes)));
         if (entry.overLong && entry.group > 0) {
             overLong +=
                 (overLong.empty() ? u"" : u", ") + TemplateBalloonText(entry.group, entry.index);

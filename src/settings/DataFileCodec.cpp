@@ -49,6 +49,17 @@ std::u16string EscapeText(std::u16string_view text) {
     return out;
 }
 
+std::string WithoutLineBreaks(std::string_view bytes) {
+    std::string flat;
+    flat.reserve(bytes.size());
+    for (char c : bytes) {
+        if (c != '\r' && c != '\n') {
+            flat += c;
+        }
+    }
+    return flat;
+}
+
 std::u16string DecodeText(std::u16string_view text) {
     std::u16string flat;
     flat.reserve(text.size());

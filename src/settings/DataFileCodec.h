@@ -68,6 +68,10 @@ std::u16string EscapeText(std::u16string_view text);
 // Drops every CR and LF, then turns the four pairs back into their characters; any other
 // backslash stays as it is.
 std::u16string DecodeText(std::u16string_view text);
+// An entry line's bytes without their CRs and LFs, to be converted before DecodeText: a
+// stray CR inside a line written by hand is dropped before the bytes around it are decoded,
+// so bytes it parted that are not UTF-8 come back the same after a save and a load.
+std::string WithoutLineBreaks(std::string_view bytes);
 
 // Converts 16-bit text into the file's code page.
 using CodePageEncoder = std::function<std::string(const std::u16string&)>;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(entry.index < ClampCapacity(parsed.header.textNum[static_cast<size_t>(entry.group)]));
         // A line longer than the entry buffer is read whole, and says so.
         Check(entry.overLong == (EntryTextLength(entry.bytes) > kEntryTextMaxBytes));
-        slots[{entry.group, entry.index}] = DecodeText(FromUtf8(entry.bytes));
+        slots[{entry.group, entry.index}] = DecodeText(FromUtf8(WithoutLineBreaks(entry.bytes)));
     }
 
     const CodePageEncoder utf8 = [](const std::u16string& text) { return ToUtf8(text); };
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const DataFileEntry& back = reread.entries[i++];
         Check(back.group == slot.first && back.index == slot.second && !back.overLong);
-        const std::u16string decoded = DecodeText(FromUtf8(back.bytes));
+        const std::u16string decoded = DecodeText(FromUtf8(WithoutLineBreaks(back.bytes)));
         Check(decoded.size() <= text.size() && text.compare(0, decoded.size(), decoded) == 0);
         if (ToUtf8(EscapeText(text)).size() <= kEntryTextMaxBytes) {
             Check(decoded == text);
