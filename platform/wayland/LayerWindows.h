@@ -40,6 +40,7 @@ public:
     void Placed(WindowHandle window, const QRect& rect) override;
     bool Activate(WindowHandle window) override;
     void Destroyed(WindowHandle window) override;
+    bool OffScreen(WindowHandle window) const override;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -55,6 +56,7 @@ private:
         bool xHidden = false;      // its X window was taken off the screen
         bool unmanaged = false;    // its X window is override-redirect: mapped, it shows as is
         bool wantsFocus = false;   // the program asked for it in the foreground
+        bool focusCame = false;    // since then its X window has had the keyboard
         bool mirrored = false;     // shown as the picture
         bool transparent = false;  // lets clicks through, as last seen
         bool managed = false;      // its X window is the window manager's, on the screen
