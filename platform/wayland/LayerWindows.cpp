@@ -24,6 +24,9 @@ namespace kestrio::wayland {
 
 namespace {
 
+// How long a request for the foreground waits for the compositor's focus.
+constexpr int kFocusWaitMs = 2000;
+
 xcb_connection_t* QtConnection() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -131,7 +134,15 @@ bool LayerWindows::Activate(WindowHandle window) {
     }
     mirror->wantsFocus = true;
     mirror->focusCame = false;
+    mirror->letGo = false;
+    mirror->focusWait.setRemainingTime(kFocusWaitMs);
     Update(*mirror);
+    // A compositor that gives the focus elsewhere meanwhile never answers.
+    QTimer::singleShot(kFocusWaitMs + 1, this, [this, window] {
+        if (auto found = mirrors.find(window); found != mirrors.end()) {
+            Update(found->second);
+        }
+    });
     // The X window's own activation follows, as on X11.
     return false;
 }
@@ -157,9 +168,15 @@ void LayerWindows::Update(Mirror& mirror) {
     // between (the chord held, the window taking clicks again) it stays as it is, so that
     // the X window never comes up uninvited and takes the focus.
     // The compositor gives the X window the focus a moment after it is back on the screen:
-    // going transparent before that (the chord released meanwhile) is not letting it go.
+    // going transparent before that (the chord released meanwhile) is not letting it go,
+    // unless the focus has not come in time.
     const bool transparent = view->exStyle & ExStyle::Transparent;
-    if (transparent && !mirror.transparent && mirror.focusCame) {
+    if (transparent && !mirror.transparent) {
+        mirror.letGo = true;
+    } else if (!transparent) {
+        mirror.letGo = false;
+    }
+    if (mirror.letGo && (mirror.focusCame || mirror.focusWait.hasExpired())) {
         mirror.wantsFocus = false;  // it has let the focus go
     }
     mirror.transparent = transparent;
