@@ -122,9 +122,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
     };
 
     // The hot keys and the chord.
-    parts->chord = std::make_unique<ChordWatch>(wl, [&desktop] { desktop.KeyStateChanged(); });
+    parts->chord = std::make_unique<ChordWatch>(wl);
     ChordWatch* chord = parts->chord.get();
-    desktop.SetKeyStateSource([chord](uint32_t vk) { return chord->KeyState(vk); });
+    desktop.SetKeyStateSource([chord](uint32_t vk) { return chord->KeyDown(vk); });
     parts->sway = SwayIpc::Connect();
     if (!parts->sway) {
         parts->kde = KdeGlobalAccel::Connect();
