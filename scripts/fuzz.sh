@@ -7,7 +7,9 @@
 # the target's corpus folder as regress-<what>, where every build's replay test runs it.
 # Each run's log is BUILDDIR/fuzz-logs/TARGET.log; a line per target sums it up (executions,
 # coverage). Exits 1 when a target failed, 77 when there is no clang to build them with.
-# FUZZ_JOBS sets the build's parallel jobs (default 2).
+# FUZZ_JOBS sets the build's parallel jobs (default 2). FUZZ_RUNS bounds each target to that
+# many inputs from a fixed seed (FUZZ_SEED, default 1), so that a short run in the test suite
+# tries the same inputs every time instead of whatever the clock allows.
 set -eu
 build=${1:?usage: scripts/fuzz.sh BUILDDIR [SECONDS] [TARGET...]}
 seconds=${2:-60}
@@ -35,11 +37,13 @@ for target in $targets; do
     [ "$target" = datafile ] && max_len=20000
     status=0
     run=
+    bounded=
+    [ -n "${FUZZ_RUNS:-}" ] && bounded="-runs=$FUZZ_RUNS -seed=${FUZZ_SEED:-1}"
     # Xlib's converter needs an X display.
     [ "$target" = compoundtext ] && run="$here/tests/fuzz/with-display.sh"
     $run "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
         -artifact_prefix="$build/fuzz-artifacts/$target-" -print_final_stats=1 \
-        "$corpus" >"$log" 2>&1 || status=$?
+        $bounded "$corpus" >"$log" 2>&1 || status=$?
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     last=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -n 1)
     cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
@@ -49,7 +53,7 @@ for target in $targets; do
         echo "fuzz: $target FAILED (status $status); see $log and $build/fuzz-artifacts/"
         grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -n 5
     else
-        echo "fuzz: $target: ${execs:-?} executions in ${seconds}s, cov ${cov:-?}, ft ${ft:-?}"
+        echo "fuzz: $target: ${execs:-?} executions${bounded:+ from seed ${FUZZ_SEED:-1}} (at most ${seconds}s), cov ${cov:-?}, ft ${ft:-?}"
     fi
 done
 exit $failed
