@@ -30,10 +30,11 @@ case $step in
                 kestrio_wl_owner kestrio_wayland_tests kestrio_wayland_conformance_tests'
         touch "$build/.built"
         ;;
-    sway | kde)
+    sway | sway_session | kde)
         [ -f "$build/.built" ] || { echo "Kestrio was not built for $release: skipped"; exit 77; }
         case $step in
-            sway) tests='^wayland_(clipboard|session|conformance)$' ;;
+            sway) tests='^wayland_(clipboard|conformance)$' ;;
+            sway_session) tests='^wayland_session$' ;;
             kde) tests='^wayland_kde$' ;;
         esac
         "${enter[@]}" --env WS_USER_ID=1000 --env WS_GROUP_ID=1000 -- \
