@@ -9,6 +9,9 @@ set +e
 
 dir=$(new_folder app)
 write_plain_data_file "$dir/Kestrio.dat"
+# The chord is the Windows key alone, which the test never presses: Ctrl+V's release must
+# not count as the chord's and take the refusal's balloon down before it is seen.
+sed -i 's/^ctrl:1, shift:0, alt:0, win:0$/ctrl:0, shift:0, alt:0, win:1/' "$dir/Kestrio.dat"
 printf '1:0:%s\n' "$(head -c 8189 /dev/zero | tr '\0' a)" >>"$dir/Kestrio.dat"
 start_other
 start_kestrio "$dir" || finish
@@ -60,7 +63,6 @@ xdotool key ctrl+End
 before=$(user_time)
 xdotool type --delay 30 bc
 check_soon "the program has handled the typed keys" keys_handled "$before"
-# By now the chord's release has taken its balloon down; the refusal's comes next.
 xdotool key ctrl+v
 check_soon "the paste is refused with the reason" \
     balloon_names "Not changed: a template holds at most 8191 bytes"
