@@ -61,14 +61,16 @@ add_custom_target(uninstall
 # validated, the launcher run against a private X display, and the uninstall.
 add_test(NAME install_dist
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(install_dist PROPERTIES TIMEOUT 180 LABELS install)
+# Both install from this build, and an install rewrites the build's install_manifest.txt,
+# which install_dist uninstalls by: one at a time.
+set_tests_properties(install_dist PROPERTIES TIMEOUT 180 LABELS install RESOURCE_LOCK install_manifest)
 
 # The Debian package (debian/, scripts/deb.sh): its files checked on this machine, and the
 # package built, checked, installed, used and purged in clean roots of Debian 12 and 13
 # (scripts/testbed.sh; minutes each, one at a time).
 add_test(NAME package_files
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/files_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(package_files PROPERTIES TIMEOUT 120 LABELS package)
+set_tests_properties(package_files PROPERTIES TIMEOUT 120 LABELS package RESOURCE_LOCK install_manifest)
 foreach(release bookworm trixie)
   add_test(NAME package_${release}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/package_test.sh ${release}

@@ -10,7 +10,15 @@ set -euo pipefail
 build=$(realpath "${1:?usage: files_test.sh <build dir>}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrio-package-files.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The staged install below writes the build's install_manifest.txt: keep a real
+# installation's, so that uninstalling it still works.
+manifest=$build/install_manifest.txt
+[ -f "$manifest" ] && cp "$manifest" "$work/saved-manifest"
+restore() {
+    if [ -f "$work/saved-manifest" ]; then cp "$work/saved-manifest" "$manifest"; else rm -f "$manifest"; fi
+    rm -rf "$work"
+}
+trap restore EXIT
 
 failures=0
 fail() {

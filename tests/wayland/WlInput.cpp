@@ -3,7 +3,9 @@
 // (zwp_virtual_keyboard_v1) has a whole keymap (evdev rules, pc105, us): a keymap holding
 // only the keys typed would be handed to XWayland as well and leave X programs without the
 // keys they grab. The pointer (zwlr_virtual_pointer_v1) moves in screen pixels of a
-// 1024x768 output.
+// 1024x768 output; it is made at its first use, not before: sway 1.7 crashes now and then
+// when a pointer comes and goes within moments while XWayland runs (XWayland's relative
+// pointer is asked for on a pointer already gone), as it would for a test that only types.
 //
 // Reads lines from standard input and answers each with "ok" once the compositor has it:
 //   down KEYSYM | up KEYSYM | tap KEYSYM | chord MOD+...+KEYSYM (press all, release all)
@@ -85,8 +87,6 @@ int main() {
         std::fprintf(stderr, "the compositor has no virtual keyboard or pointer\n");
         return 1;
     }
-    keys.pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(keys.pointers, keys.seat);
-
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
     keys.keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -129,6 +129,11 @@ int main() {
         }
         if (verb == "up" || verb == "tap") {
             Key(keys, what, false);
+        }
+        if ((verb == "move" || verb == "click") && !keys.pointer) {
+            keys.pointer =
+                zwlr_virtual_pointer_manager_v1_create_virtual_pointer(keys.pointers, keys.seat);
+            wl_display_roundtrip(display);
         }
         if (verb == "move") {
             int y = 0;
