@@ -24,6 +24,9 @@ namespace kestrio::wayland {
 
 namespace {
 
+// How long a request for the foreground waits for the compositor's focus.
+constexpr int kFocusWaitMs = 2000;
+
 xcb_connection_t* QtConnection() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -130,7 +133,16 @@ bool LayerWindows::Activate(WindowHandle window) {
         return false;
     }
     mirror->wantsFocus = true;
+    mirror->focusCame = false;
+    mirror->letGo = false;
+    mirror->focusWait.setRemainingTime(kFocusWaitMs);
     Update(*mirror);
+    // A compositor that gives the focus elsewhere meanwhile never answers.
+    QTimer::singleShot(kFocusWaitMs + 1, this, [this, window] {
+        if (auto found = mirrors.find(window); found != mirrors.end()) {
+            Update(found->second);
+        }
+    });
     // The X window's own activation follows, as on X11.
     return false;
 }
@@ -142,6 +154,11 @@ void LayerWindows::Destroyed(WindowHandle window) {
     }
 }
 
+bool LayerWindows::OffScreen(WindowHandle window) const {
+    const auto found = mirrors.find(window);
+    return found != mirrors.end() && found->second.xHidden;
+}
+
 void LayerWindows::Update(Mirror& mirror) {
     const std::optional<x11::TopView> view = desktop.ViewOf(mirror.window);
     if (!view) {
@@ -150,8 +167,16 @@ void LayerWindows::Update(Mirror& mirror) {
     // Letting clicks through: the picture. Asked into the foreground: the X window. In
     // between (the chord held, the window taking clicks again) it stays as it is, so that
     // the X window never comes up uninvited and takes the focus.
+    // The compositor gives the X window the focus a moment after it is back on the screen:
+    // going transparent before that (the chord released meanwhile) is not letting it go,
+    // unless the focus has not come in time.
     const bool transparent = view->exStyle & ExStyle::Transparent;
     if (transparent && !mirror.transparent) {
+        mirror.letGo = true;
+    } else if (!transparent) {
+        mirror.letGo = false;
+    }
+    if (mirror.letGo && (mirror.focusCame || mirror.focusWait.hasExpired())) {
         mirror.wantsFocus = false;  // it has let the focus go
     }
     mirror.transparent = transparent;
@@ -331,6 +356,17 @@ void LayerWindows::ShowX(Mirror& mirror, const QRect& rect) {
 
 bool LayerWindows::eventFilter(QObject* object, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
+        // The keyboard came to (or went from) a window on the screen as asked: the request
+        // is answered. Qt tells this before the program hears of it.
+        for (auto& [window, mirror] : mirrors) {
+            const std::optional<x11::TopView> view = desktop.ViewOf(window);
+            if (view && object == view->top && mirror.wantsFocus && !mirror.xHidden) {
+                mirror.focusCame = true;
+            }
+        }
+        return false;
+    }
     if (drawing ||
         (type != QEvent::UpdateRequest && type != QEvent::UpdateLater && type != QEvent::Paint)) {
         return false;

@@ -495,10 +495,22 @@ void X11Desktop::ReadActiveWindow() {
 // ---- Focus, input, screen
 // ------------------------------------------------------------------------
 
+QWidget* X11Desktop::ActiveTop() const {
+    QWidget* active = QApplication::activeWindow();
+    // Qt keeps a window active until it hears of the focus going, and may hear of the focus
+    // coming only after the window was taken off the screen behind its back: then no word
+    // of its going follows.
+    const WindowRec* rec = WindowOfWidget(active);
+    if (rec && presenter && presenter->OffScreen(rec->handle)) {
+        return nullptr;
+    }
+    return active;
+}
+
 WindowHandle X11Desktop::GetForegroundWindow() {
     // Where the keyboard goes is the truth for the program's own windows; the window
     // manager's word may follow a moment later.
-    if (WindowRec* rec = WindowOfWidget(QApplication::activeWindow())) {
+    if (WindowRec* rec = WindowOfWidget(ActiveTop())) {
         return rec->handle;
     }
     if (activeWindow == 0) {
@@ -513,12 +525,12 @@ WindowHandle X11Desktop::GetForegroundWindow() {
 }
 
 WindowHandle X11Desktop::GetActiveWindow() {
-    WindowRec* rec = WindowOfWidget(QApplication::activeWindow());
+    WindowRec* rec = WindowOfWidget(ActiveTop());
     return rec ? rec->handle : kNoWindow;
 }
 
 WindowHandle X11Desktop::GetFocus() {
-    if (!QApplication::activeWindow()) {
+    if (!ActiveTop()) {
         return kNoWindow;
     }
     for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {

@@ -57,6 +57,9 @@ public:
     // The program asks for the window in the foreground; true when the presenter sees to it.
     virtual bool Activate(WindowHandle window) = 0;
     virtual void Destroyed(WindowHandle window) = 0;
+    // The window's X window is off the screen, shown some other way: it cannot have the
+    // keyboard, whatever Qt last heard of the X focus.
+    virtual bool OffScreen(WindowHandle window) const = 0;
 };
 
 // What a presenter reads of one of the program's top-level windows.
@@ -294,6 +297,8 @@ private:
     WindowRec* FindWindow(WindowHandle handle) const;
     ControlRec* FindControl(WindowHandle handle) const;
     WindowRec* WindowOfWidget(const QWidget* widget) const;
+    // The program's window that has the keyboard, as Qt knows it and the screen allows.
+    QWidget* ActiveTop() const;
     ControlRec* ControlOfWidget(const QWidget* widget) const;
     QWidget* WidgetOf(WindowHandle handle) const;
     void LayoutClient(WindowRec& rec, bool notify);

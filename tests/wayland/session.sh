@@ -76,7 +76,10 @@ blended() {
         ((got[i] > under[i] && got[i] < 255)) || return 1
     done
 }
-shot
+# The window repaints in the history's white after the captures, and its picture follows a
+# moment later: the screenshot is taken once it has.
+see_through() { shot && blended 500 240; }
+check_soon "the window is translucent over the native program" see_through
 check_eq "left of the window the native program shows" "$probe_colour" "$(pixel 299 240)"
 check_eq "right of the window the native program shows" "$probe_colour" "$(pixel 700 240)"
 check_eq "above the window the native program shows" "$probe_colour" "$(pixel 500 199)"
@@ -85,12 +88,6 @@ if covered 300 240 && covered 699 240 && covered 500 200 && covered 500 279; the
     echo "ok: the window covers 300,200 to 700,280"
 else
     fail "the window is not at the data file's rectangle"
-fi
-# Its text box is white: seen through, it takes some of the colour below.
-if blended 500 240; then
-    echo "ok: the window is translucent over the native program"
-else
-    fail "the window is not see-through: $(pixel 500 240)"
 fi
 ws_input "move 500 240"
 ws_input click
@@ -222,16 +219,21 @@ ws_msg '[app_id=kestrio-probe] focus' >/dev/null
 step Control_L+Up "$text1"
 
 # ---- The focus mode: the window comes forward for the keyboard, and goes back ---------------
-ws_input "chord Control_L+Shift_L+f"
-check_soon "the toggle-focus hot key gives the window the focus" focused_is Kestrio
-shot
-check_eq "in the focus mode the window stands at its rectangle, opaque" "255 255 255" "$(pixel 500 240)"
-ws_input "tap k"
-ws_msg '[app_id=kestrio-probe] focus' >/dev/null
-check_soon "what was typed in the window goes on the clipboard when the focus leaves" \
-    wl_paste_is "k$text1"
-see_through() { shot && blended 500 240; }
-check_soon "the window is see-through again" see_through
+# The hot key's own Ctrl is the chord: the window may show as active before the compositor
+# hands it the focus, and the chord's release comes before that. Twice, since it is a race.
+opaque() { shot && [ "$(pixel 500 240)" = "255 255 255" ]; }
+typed=""
+for round in 1 2; do
+    ws_input "chord Control_L+Shift_L+f"
+    check_soon "the toggle-focus hot key gives the window the focus ($round)" focused_is Kestrio
+    check_soon "in the focus mode the window stands at its rectangle, opaque ($round)" opaque
+    ws_input "tap k"
+    typed+=k
+    ws_msg '[app_id=kestrio-probe] focus' >/dev/null
+    check_soon "what was typed in the window goes on the clipboard when the focus leaves ($round)" \
+        wl_paste_is "$typed$text1"
+    check_soon "the window is see-through again ($round)" see_through
+done
 
 # ---- The menu hot key: the popup menu opens at the window, over the native program ----------
 # Qt's popup menu is a top-level window of the application's own class, mapped while open.
