@@ -34,8 +34,11 @@ wl_buffer* TransparentPixel(wl_shm* shm) {
 
 }  // namespace
 
-ChordWatch::ChordWatch(WaylandConnection& wl)
-    : wl(wl), limit(std::make_unique<QTimer>()), owner(std::make_unique<QObject>()) {
+ChordWatch::ChordWatch(WaylandConnection& wl, std::function<void()> changed)
+    : wl(wl),
+      changed(std::move(changed)),
+      limit(std::make_unique<QTimer>()),
+      owner(std::make_unique<QObject>()) {
     limit->setSingleShot(true);
     QObject::connect(limit.get(), &QTimer::timeout, owner.get(), [this] { End(); });
     if (!HoldsFocus()) {
@@ -110,15 +113,60 @@ void ChordWatch::Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depresse
         const xkb_mod_index_t index = xkb_keymap_mod_get_index(self->keymap, name);
         return index != XKB_MOD_INVALID && (depressed & (1u << index)) != 0;
     };
+    const uint32_t was = self->down;
     self->down = (held(XKB_MOD_NAME_CTRL) ? Mod::Control : 0) |
                  (held(XKB_MOD_NAME_SHIFT) ? Mod::Shift : 0) |
                  (held(XKB_MOD_NAME_ALT) ? Mod::Alt : 0) | (held(XKB_MOD_NAME_LOGO) ? Mod::Win : 0);
     if (self->down == 0) {
         self->End();
+    } else if (self->down != was) {
+        self->NotePressed(self->down & ~was);
+    }
+}
+
+void ChordWatch::NotePressed(uint32_t modifiers) {
+    // The Windows key and the sided keys are taken for the left one: the compositor does not
+    // tell which of the two it was.
+    struct Keys {
+        uint32_t modifier;
+        uint32_t either;
+        uint32_t left;
+    };
+    static constexpr Keys kKeys[] = {
+        {Mod::Control, Vk::Control, Vk::LControl},
+        {Mod::Shift, Vk::Shift, Vk::LShift},
+        {Mod::Alt, Vk::Menu, Vk::LMenu},
+        {Mod::Win, Vk::LWin, Vk::LWin},
+    };
+    for (const Keys& keys : kKeys) {
+        if (modifiers & keys.modifier) {
+            pressedSince.insert(keys.either);
+            pressedSince.insert(keys.left);
+        }
+    }
+    if (changed) {
+        changed();
+    }
+}
+
+void ChordWatch::Tap(uint32_t modifiers) {
+    NotePressed(modifiers);
+}
+
+void ChordWatch::Press(uint32_t modifiers) {
+    held |= modifiers;
+    NotePressed(modifiers);
+}
+
+void ChordWatch::Release(uint32_t modifiers) {
+    held &= ~modifiers;
+    if (changed) {
+        changed();
     }
 }
 
 void ChordWatch::Begin(uint32_t modifiers) {
+    NotePressed(modifiers);
     down |= modifiers;
     if (watching) {
         if (!HoldsFocus()) {
@@ -136,36 +184,48 @@ void ChordWatch::Begin(uint32_t modifiers) {
 }
 
 void ChordWatch::End() {
+    // What was pressed meanwhile stays noted: the release may come before anyone asked.
     watching = false;
     entered = false;
     down = 0;
     limit->stop();
     DropSurface();
+    if (changed) {
+        changed();
+    }
 }
 
-bool ChordWatch::KeyDown(uint32_t vk) const {
-    if (!watching) {
-        return false;
-    }
+bool ChordWatch::Down(uint32_t modifier) const {
+    return (held & modifier) != 0 || (watching && (down & modifier) != 0);
+}
+
+int16_t ChordWatch::KeyState(uint32_t vk) {
+    bool isDown = false;
     switch (vk) {
         case Vk::Control:
         case Vk::LControl:
         case Vk::RControl:
-            return down & Mod::Control;
+            isDown = Down(Mod::Control);
+            break;
         case Vk::Shift:
         case Vk::LShift:
         case Vk::RShift:
-            return down & Mod::Shift;
+            isDown = Down(Mod::Shift);
+            break;
         case Vk::Menu:
         case Vk::LMenu:
         case Vk::RMenu:
-            return down & Mod::Alt;
+            isDown = Down(Mod::Alt);
+            break;
         case Vk::LWin:
         case Vk::RWin:
-            return down & Mod::Win;
+            isDown = Down(Mod::Win);
+            break;
         default:
-            return false;
+            return 0;
     }
+    const bool pressed = pressedSince.erase(vk) > 0;
+    return static_cast<int16_t>((isDown ? 0x8000 : 0) | (pressed ? 1 : 0));
 }
 
 void ChordWatch::MakeSurface() {

@@ -5,10 +5,16 @@
 // compositor which modifiers are down, and gives the focus back as soon as they are all up.
 // Keys typed meanwhile reach nobody: the other program's text is left as it was.
 // Without layer-shell (GNOME) the hot key's modifiers count as held for a moment.
+//
+// Like the key state of the other desktops, each modifier also reads as "pressed since the
+// last query" once after it went down: a chord pressed and let go of between two ticks is
+// still seen by the next one, which then sees it released and hides what the hot key showed.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 
 class QObject;
 class QTimer;
@@ -25,7 +31,8 @@ class WaylandConnection;
 
 class ChordWatch {
 public:
-    explicit ChordWatch(WaylandConnection& wl);
+    // `changed` is called whenever what KeyState would read changes.
+    ChordWatch(WaylandConnection& wl, std::function<void()> changed);
     ~ChordWatch();
     ChordWatch(const ChordWatch&) = delete;
     ChordWatch& operator=(const ChordWatch&) = delete;
@@ -34,8 +41,17 @@ public:
     // compositor says they are up.
     void Begin(uint32_t modifiers);
     bool Watching() const { return watching; }
-    // Whether a virtual key among Ctrl, Shift, Alt and the Windows keys is down.
-    bool KeyDown(uint32_t vk) const;
+    // The modifiers went down and up again, all before anyone asked: each reads as pressed
+    // since the last query, once (`kestrio --hotkey`, run after the keys are up).
+    void Tap(uint32_t modifiers);
+    // A desktop that tells of the chord itself (a shortcut's press and release): the
+    // modifiers are down from Press until Release, and read as pressed once after Press
+    // however soon Release follows.
+    void Press(uint32_t modifiers);
+    void Release(uint32_t modifiers);
+    // A virtual key among Ctrl, Shift, Alt and the Windows keys in GetAsyncKeyState's form:
+    // 0x8000 while down, 1 once after a press; the press is forgotten as it is read.
+    int16_t KeyState(uint32_t vk);
     // How the release is learned: by the focus held in a surface, or by a moment passing.
     bool HoldsFocus() const;
 
@@ -46,6 +62,9 @@ private:
     void End();
     void MakeSurface();
     void DropSurface();
+    // Notes the modifiers' press for KeyState; tells of the change.
+    void NotePressed(uint32_t modifiers);
+    bool Down(uint32_t modifier) const;
 
     WaylandConnection& wl;
     xkb_context* context = nullptr;
@@ -53,8 +72,11 @@ private:
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     bool watching = false;
-    bool entered = false;  // the surface has the focus: `down` is the compositor's word
-    uint32_t down = 0;     // MOD_* held
+    bool entered = false;             // the surface has the focus: `down` is the compositor's word
+    uint32_t down = 0;                // MOD_* held, while watching
+    uint32_t held = 0;                // MOD_* held by the desktop's word (Press to Release)
+    std::set<uint32_t> pressedSince;  // virtual keys
+    std::function<void()> changed;
     std::unique_ptr<QTimer> limit;
     std::unique_ptr<QObject> owner;
 };

@@ -216,7 +216,7 @@ void SessionHotKeys::OnSwayBinding(const std::string& command) {
     for (const Registration& registration : registrations) {
         if (command == BindingCommand(registration.id)) {
             const Registration fired = registration;  // the hot key may re-register
-            Fire(fired);
+            Fire(fired, FiredBy::Keys);
             return;
         }
     }
@@ -234,7 +234,7 @@ const SessionHotKeys::Registration* SessionHotKeys::Named(const std::string& act
 void SessionHotKeys::FireNamed(const std::string& action) {
     if (const Registration* registration = Named(action)) {
         const Registration fired = *registration;  // the hot key may re-register
-        Fire(fired);
+        Fire(fired, FiredBy::Keys);
     }
 }
 
@@ -287,7 +287,7 @@ std::string SessionHotKeys::FireAction(int action) {
     for (const Registration& registration : registrations) {
         if (registration.id == code && code != 0) {
             const Registration fired = registration;
-            Fire(fired);
+            Fire(fired, FiredBy::Command);
             return {};
         }
     }
@@ -295,13 +295,20 @@ std::string SessionHotKeys::FireAction(int action) {
                      : "this hot key is not registered (see Kestrio's messages)";
 }
 
-void SessionHotKeys::Fire(const Registration& registration) {
-    // The keys are held right now. Where the X server does not see them (a native program
-    // has the focus), the chord's release is learned from the compositor.
-    if (chord) {
-        const bool xSeesKeys =
-            (desktop.GetAsyncKeyState(Vk::Control) | desktop.GetAsyncKeyState(Vk::Shift) |
-             desktop.GetAsyncKeyState(Vk::Menu)) < 0;
+void SessionHotKeys::Fire(const Registration& registration, FiredBy by) {
+    if (chord && by == FiredBy::Command) {
+        // Whatever ran the command, its keys may be up by now (GNOME runs a shortcut's
+        // command on the release): the chord counts as pressed and let go of, so that the
+        // next ticks see it held once and then released, and hide what the hot key shows.
+        chord->Tap(static_cast<uint32_t>(
+            desktop.SendMessage(registration.window, Msg::GetChordModifiers, 0, 0)));
+    } else if (chord) {
+        // The keys are held right now. Where the X server does not see them (a native
+        // program has the focus), the chord's release is learned from the compositor.
+        // The server's key state is read without taking its "pressed since" bits, which
+        // are the tick's.
+        const bool xSeesKeys = desktop.ServerKeyDown(Vk::Control) ||
+                               desktop.ServerKeyDown(Vk::Shift) || desktop.ServerKeyDown(Vk::Menu);
         if (chord->Watching() || !xSeesKeys) {
             chord->Begin(registration.modifiers);
         }

@@ -67,7 +67,9 @@ private:
         std::string keystroke;
         std::string action;  // the action's name, for KDE's service and the portal
     };
-    void Fire(const Registration& registration);
+    // By keys held now, or by a command (`kestrio --hotkey`) when the keys may be up.
+    enum class FiredBy { Keys, Command };
+    void Fire(const Registration& registration, FiredBy by);
     const Registration* Named(const std::string& action) const;
     void FireNamed(const std::string& action);
     void WantPortalShortcuts();

@@ -122,9 +122,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
     };
 
     // The hot keys and the chord.
-    parts->chord = std::make_unique<ChordWatch>(wl);
+    parts->chord = std::make_unique<ChordWatch>(wl, [&desktop] { desktop.KeyStateChanged(); });
     ChordWatch* chord = parts->chord.get();
-    desktop.SetKeyStateSource([chord](uint32_t vk) { return chord->KeyDown(vk); });
+    desktop.SetKeyStateSource([chord](uint32_t vk) { return chord->KeyState(vk); });
     parts->sway = SwayIpc::Connect();
     if (!parts->sway) {
         parts->kde = KdeGlobalAccel::Connect();

@@ -289,7 +289,7 @@ bool X11Desktop::FilterEvent(QObject* object, QEvent* event) {
         // A key pressed in a menu reads as "pressed since the last query" afterwards, as
         // the menu's Escape does on the other desktop.
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            pressedSince.insert(Vk::Escape);
+            keyboard->NotePressed(Vk::Escape);
         }
         return false;
     }
@@ -371,7 +371,7 @@ bool X11Desktop::FilterKey(QWidget* widget, QEvent* event) {
     const std::optional<VkFromKeySym> vk = VkOfKeySym(keysym);
     const uint32_t code = vk ? vk->vk : 0;
     if (press && code != 0) {
-        pressedSince.insert(code);
+        keyboard->NotePressed(code);
     }
     ControlRec* control = ControlOfWidget(widget);
     const WindowHandle target = control ? control->handle : rec->handle;
@@ -436,6 +436,10 @@ void X11Desktop::HandleXEvent(const xcb_generic_event_t& event) {
         reinterpret_cast<const xcb_ge_generic_event_t&>(event).extension == xinputOpcode) {
         // A key, a button or the cursor moved somewhere: the input state is stale.
         ++inputEpoch;
+        const auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+        if (raw.event_type == XCB_INPUT_RAW_KEY_PRESS) {
+            keyboard->NoteKeycodePressed(static_cast<xcb_keycode_t>(raw.detail));
+        }
         return;
     }
     bool announce = false;
@@ -643,7 +647,7 @@ void X11Desktop::EnsureInputState() {
     inputStateEpoch = inputEpoch;
 }
 
-int16_t X11Desktop::GetAsyncKeyState(uint32_t virtualKey) {
+bool X11Desktop::ServerKeyDown(uint32_t virtualKey) {
     EnsureInputState();
     bool down = false;
     switch (virtualKey) {
@@ -662,11 +666,19 @@ int16_t X11Desktop::GetAsyncKeyState(uint32_t virtualKey) {
                     down = true;
                 }
             }
-            down = down || (keyDownElsewhere && keyDownElsewhere(virtualKey));
             break;
     }
-    const bool pressed = pressedSince.erase(virtualKey) > 0;
-    return static_cast<int16_t>((down ? 0x8000 : 0) | (pressed ? 1 : 0));
+    return down;
+}
+
+int16_t X11Desktop::GetAsyncKeyState(uint32_t virtualKey) {
+    // A press and its release may both come between two queries: the press still counts,
+    // once, so that the caller learns of a chord let go of before it asked.
+    const bool down = ServerKeyDown(virtualKey);
+    const bool pressed = keyboard->TakePressed(virtualKey);
+    const uint16_t elsewhere =
+        keyStateElsewhere ? static_cast<uint16_t>(keyStateElsewhere(virtualKey)) : 0;
+    return static_cast<int16_t>((down ? 0x8000 : 0) | (pressed ? 1 : 0) | elsewhere);
 }
 
 Point X11Desktop::GetCursorPos() {
@@ -885,9 +897,15 @@ std::optional<TopView> X11Desktop::ViewOf(WindowHandle window) const {
                    (rec->tmpl->style & Style::Caption) == Style::Caption};
 }
 
-void X11Desktop::SetKeyStateSource(std::function<bool(uint32_t vk)> keyDown) {
-    keyDownElsewhere = std::move(keyDown);
+void X11Desktop::SetKeyStateSource(std::function<int16_t(uint32_t vk)> keyState) {
+    keyStateElsewhere = std::move(keyState);
+    KeyStateChanged();
+}
+
+void X11Desktop::KeyStateChanged() {
+    // A held timer wakes: the tick has a chord to read.
     ++inputEpoch;
+    ResumeHeldTimers();
 }
 
 // ---- Text, time, files, traces

@@ -167,10 +167,15 @@ public:
     void UseClipboard(ClipboardService& service);
     void AnnounceClipboardChange();
     // Hot keys are registered with `service` instead of grabbed, and fire through
-    // DeliverHotKey. Keys that the X server cannot see are down while `keyDown` says so.
+    // DeliverHotKey. Keys that the X server cannot see read as `keyState` says, in
+    // GetAsyncKeyState's form (0x8000 down, 1 pressed since the last query), added to what
+    // the server says; the source tells of a change with KeyStateChanged.
     void UseHotKeys(HotKeyService& service);
     void DeliverHotKey(WindowHandle window, int id, uint32_t modifiers, uint32_t vk);
-    void SetKeyStateSource(std::function<bool(uint32_t vk)> keyDown);
+    void SetKeyStateSource(std::function<int16_t(uint32_t vk)> keyState);
+    void KeyStateChanged();
+    // Whether the X server has the key down, without taking its "pressed since" bit.
+    bool ServerKeyDown(uint32_t vk);
     void UsePresenter(WindowPresenter& presenter);
     // The tray icon offers the popup menu's entries itself (a StatusNotifierItem's exported
     // menu), kept in step with the history and the groups, for trays that show only that.
@@ -331,7 +336,7 @@ private:
     ClipboardService* clipboardService = nullptr;  // the X selection unless a session says
     HotKeyService* hotKeys = nullptr;              // key grabs unless a session says
     WindowPresenter* presenter = nullptr;          // X windows as they are unless one says
-    std::function<bool(uint32_t vk)> keyDownElsewhere;
+    std::function<int16_t(uint32_t vk)> keyStateElsewhere;
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<QObject> bridge;
     std::unique_ptr<TrayIcon> tray;
@@ -375,7 +380,6 @@ private:
     Point cursor;
     uint16_t pointerMask = 0;
     std::array<uint8_t, 32> keymap{};
-    std::set<uint32_t> pressedSince;
 };
 
 }  // namespace kestrio::x11

@@ -274,6 +274,18 @@ const std::vector<xcb_keycode_t>& X11Keyboard::KeycodesOfVk(uint32_t vk) {
     return keycodesByVk.emplace(vk, std::move(keycodes)).first->second;
 }
 
+void X11Keyboard::NoteKeycodePressed(xcb_keycode_t keycode) {
+    static constexpr uint32_t kModifierVks[] = {Vk::Shift,    Vk::LShift,   Vk::RShift, Vk::Control,
+                                                Vk::LControl, Vk::RControl, Vk::Menu,   Vk::LMenu,
+                                                Vk::RMenu,    Vk::LWin,     Vk::RWin};
+    for (const uint32_t vk : kModifierVks) {
+        const std::vector<xcb_keycode_t>& keycodes = KeycodesOfVk(vk);
+        if (std::find(keycodes.begin(), keycodes.end(), keycode) != keycodes.end()) {
+            pressedSince.insert(vk);
+        }
+    }
+}
+
 KeySym X11Keyboard::KeySymOf(xcb_keycode_t keycode, int column) {
     return xcb_key_symbols_get_keysym(symbols, keycode, column);
 }

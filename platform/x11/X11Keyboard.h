@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "KeyTable.h"
@@ -45,6 +46,16 @@ public:
     // The keysym in a column of a keycode's row (column 0: unshifted).
     KeySym KeySymOf(xcb_keycode_t keycode, int column);
 
+    // The key state's "pressed since the last query" bit, per virtual key: a press counts
+    // until the key is next asked about, however soon it was released.
+    void NotePressed(uint32_t vk) { pressedSince.insert(vk); }
+    // A press anywhere on the display (raw input): only the modifiers are noted, the keys
+    // of the activation chord, which the program asks about while other programs have the
+    // keyboard. Other keys reach the program's own windows as their events.
+    void NoteKeycodePressed(xcb_keycode_t keycode);
+    // Whether the key was pressed since the last time this was asked for it.
+    bool TakePressed(uint32_t vk) { return pressedSince.erase(vk) > 0; }
+
     // The registration modifiers (MOD_*) as X modifier bits.
     static uint16_t XModifiers(uint32_t modifiers);
 
@@ -67,6 +78,7 @@ private:
     uint16_t numLockMask = 0;
     std::vector<Registration> registrations;
     std::map<uint32_t, std::vector<xcb_keycode_t>> keycodesByVk;
+    std::set<uint32_t> pressedSince;
 };
 
 }  // namespace kestrio::x11

@@ -1,6 +1,7 @@
 // The controller's construction, message map, start-up and shut-down.
 #include "app/KestrioDlg.h"
 
+#include "settings/HotKeyRules.h"
 #include "shell/Trace.h"
 #include "ui/KestrioList.h"
 
@@ -36,6 +37,8 @@ intptr_t CKestrioDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lP
         }
         case Msg::GetHotKeyOfAction:
             return wParam < static_cast<uintptr_t>(kHotKeyCount) ? settings.hotKey[wParam] : 0;
+        case Msg::GetChordModifiers:
+            return ChordModifiers(settings.ctrl, settings.shift, settings.alt, settings.win);
         case Msg::GetPopupMenu: {
             std::optional<Menu> popup = BuildPopupMenu();
             if (!popup || lParam == 0) {
@@ -184,8 +187,14 @@ bool CKestrioDlg::OnInitDialog() {
     RegisterHotKeys();
 
     texts[0][0] = std::u16string(kTipText);
-    SetEditText(texts[0][0]);
-    displaySource = DisplaySource::Chosen;
+    // The timer runs already, and a refused hot key's message box above lets ticks run: the
+    // first of them may have read the clipboard. What it showed stays, or the tip text,
+    // shown as chosen, would replace the user's clipboard when the window next loses the
+    // focus.
+    if (!clipboardRead) {
+        SetEditText(texts[0][0]);
+        displaySource = DisplaySource::Chosen;
+    }
 
     listWnd = std::make_unique<CKestrioList>(platform);
     platform.CreateDialogWindow(*listWnd, kListDialogTemplate, m_hWnd);

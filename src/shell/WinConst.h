@@ -45,6 +45,9 @@ inline constexpr uint32_t GetHotKeyOfAction = App + 4;
 // The popup menu as it would open now, copied into the Menu that lParam points to; answers
 // 1 when copied. A tray that shows a menu of its own offers these entries.
 inline constexpr uint32_t GetPopupMenu = App + 5;
+// The activation chord's modifiers (MOD_*). A hot key fired by a command, after the keys
+// are up, counts as a press and release of these.
+inline constexpr uint32_t GetChordModifiers = App + 6;
 }  // namespace Msg
 
 // Notification codes carried in the high word of a command's wParam.

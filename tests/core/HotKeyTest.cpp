@@ -137,6 +137,23 @@ TEST_F(HotKeyTest, TakenKeystrokesAreReportedInIndexOrderAndTheRestRegistered) {
                   {0xA28, kCtrl, Vk::Down}, {0xA27, kCtrl, Vk::Right}, {0xB4D, kCtrlShift, 'M'}}));
 }
 
+// A second instance finds every keystroke taken; while the user reads its messages the
+// ticks go on and read the clipboard. The start-up that follows must not put the tip text
+// back in the window as if chosen: leaving the window would copy it over the user's text.
+TEST_F(HotKeyTest, ClipboardReadWhileARefusalIsShownKeepsTheUsersClipboard) {
+    sim.TakeHotKey(kCtrl, Vk::Up);
+    sim.CopyText(u"the user's text");
+    sim.inMessageBox = [](sim::SimDesktop& desktop) { desktop.Tick(3); };
+    CKestrioDlg& dlg = Start();
+    sim.inMessageBox = nullptr;
+    ASSERT_EQ(Messages(), (std::vector<std::string>{"FAIL: RegisterHotKey(): history prior"}));
+    EXPECT_EQ(WindowText(), u"the user's text");
+    EXPECT_EQ(dlg.texts[0][0], u"Kestrio-1.1.21") << "the first entry is still the tip text";
+    WorkElsewhere();
+    sim.Tick(3);
+    EXPECT_EQ(sim.ClipboardText(), u"the user's text");
+}
+
 TEST_F(HotKeyTest, EveryRegisterAndUnregisterMessage) {
     sim.TakeHotKey(kCtrl, Vk::Up);
     sim.TakeHotKey(kCtrl, Vk::Down);

@@ -235,6 +235,54 @@ TEST_P(TickTest, ChordInFocusModeKeepsTheModeButShowsAndClears) {
     EXPECT_TRUE(sim.Balloon().empty());
 }
 
+// A hot key shows the list window whatever the chord; only a tick that sees the chord
+// released hides it. A chord let go of before the first tick after the hot key still reads
+// as pressed once (the key state's "pressed since the last query" bit), so that tick sees it
+// held and the next one sees it released.
+TEST_P(TickTest, HotKeyListGoesOnceTheChordIsUpHoweverQuick) {
+    struct Case {
+        const char* what;
+        int ticksHeldBefore;        // ticks with Ctrl down before the hot key
+        int ticksHeldAfter;         // ticks with Ctrl still down after it
+        bool releasedBeforeHotKey;  // the hot key comes after the keys are up
+    };
+    const Case cases[] = {
+        {"held through ticks", 3, 3, false},
+        {"pressed and released between two ticks", 0, 0, false},
+        {"held before, released before the next tick", 2, 0, false},
+        {"fired after the keys are up", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimSession desk;
+        desk.holdIdleTicks = GetParam();
+        CKestrioDlg& dlg = desk.Start();
+        desk.Tick();
+        const WindowHandle editor = desk.CreateForeignWindow("editor");
+        desk.Activate(editor);
+        desk.CopyText(u"older");
+        desk.Tick();
+        desk.CopyText(u"newer");
+        desk.Tick(3);
+        ASSERT_EQ(dlg.focusMode, FocusMode::None);
+
+        desk.KeyDown(Vk::Control);
+        desk.Tick(c.ticksHeldBefore);
+        if (c.releasedBeforeHotKey) {
+            desk.KeyUp(Vk::Control);
+        }
+        ASSERT_TRUE(desk.PressHotKey(Mod::Control, Vk::Up));
+        EXPECT_TRUE(desk.Window(desk.ListWindow()).visible);
+        desk.Tick(c.ticksHeldAfter);
+        EXPECT_TRUE(desk.Window(desk.ListWindow()).visible) << "shown while the chord is held";
+        desk.KeyUp(Vk::Control);
+        desk.Tick(2);
+        EXPECT_FALSE(desk.Window(desk.ListWindow()).visible) << "gone two ticks after the release";
+        EXPECT_FALSE(dlg.activeShown);
+        EXPECT_EQ(dlg.focusMode, FocusMode::None);
+    }
+}
+
 TEST_P(TickTest, BalloonCountdownInTicks) {
     struct Case {
         uint32_t durationMs;

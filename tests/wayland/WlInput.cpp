@@ -9,6 +9,7 @@
 //
 // Reads lines from standard input and answers each with "ok" once the compositor has it:
 //   down KEYSYM | up KEYSYM | tap KEYSYM | chord MOD+...+KEYSYM (press all, release all)
+//   quick MOD+...+KEYSYM MS (press all, release the key, the modifiers MS later)
 //   move X Y | click (the left button)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -152,7 +153,7 @@ int main() {
                 zwlr_virtual_pointer_v1_frame(keys.pointer);
             }
         }
-        if (verb == "chord") {
+        if (verb == "chord" || verb == "quick") {
             std::vector<std::string> parts;
             std::stringstream split(what);
             for (std::string part; std::getline(split, part, '+');) {
@@ -163,6 +164,15 @@ int main() {
             }
             for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
                 Key(keys, *it, false);
+                if (verb == "quick" && it == parts.rbegin()) {
+                    // The user's timing, not a wait for anything: the modifiers are let go
+                    // of this long after the key.
+                    int ms = 0;
+                    words >> ms;
+                    wl_display_flush(display);
+                    usleep(static_cast<useconds_t>(ms) * 1000);
+                    keys.time += static_cast<uint32_t>(ms);
+                }
             }
         }
         wl_display_roundtrip(display);

@@ -135,10 +135,32 @@ wait "$xprogram" 2>/dev/null
 check_soon "the X program has left the screen" sh -c "! xdotool search --onlyvisible --classname '^other\$'"
 ws_msg '[app_id=kestrio-probe] focus' >/dev/null
 
-# ---- The chord: the list shows while it is held and goes when it is released --------------
+# ---- Quick hot keys: Ctrl let go 20 ms after the key, the list window still goes ------------
 # The list window stands below the main window (more room there): 280 to 380.
 list_shown() { shot && blended 500 330; }
 list_gone() { shot && [ "$(pixel 500 330)" = "$probe_colour" ]; }
+check_soon "the native program has the focus for the quick hot keys" focused_is kestrio-probe
+# A list left on the screen stays there for good, so from the second press on it would be
+# seen even if the first check came before the picture was drawn.
+quick_step() {
+    local keys=$1 want=$2 round=$3
+    ws_input "quick $keys 20"
+    check_soon "quick $keys $round puts \"$want\" on the clipboard" wl_paste_is "$want"
+    check_soon "the list window goes after quick $keys $round" list_gone
+}
+for round in 1 2 3 4; do
+    quick_step Control_L+Down "copied in the native program" "$round"
+    quick_step Control_L+Up "$text1" "$round"
+done
+ws_as "$KESTRIO" --hotkey next-idx
+check_soon "kestrio --hotkey next-idx steps forward" wl_paste_is "copied in the native program"
+check_soon "the list window goes after kestrio --hotkey" list_gone
+ws_as "$KESTRIO" --hotkey prior-idx
+check_soon "kestrio --hotkey prior-idx steps back" wl_paste_is "$text1"
+check_soon "the list window goes after a second kestrio --hotkey" list_gone
+check_soon "the focus is in the native program after the quick hot keys" focused_is kestrio-probe
+
+# ---- The chord: the list shows while it is held and goes when it is released --------------
 before_keys=$(grep -c '^key ' "$XS_DIR/probe.out")
 ws_input "down Control_L"
 ws_input "tap Up"
