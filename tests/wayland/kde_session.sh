@@ -142,6 +142,10 @@ invoke next-grp "green zero"
 invoke prior-grp "red zero"
 invoke prior-grp "$text2"
 invoke prior-idx "first text"
+# No key was held: the chord reads as pressed once and then released, so the next ticks show
+# and take down the list window and the balloon with it (which would otherwise stand for the
+# step's ten seconds).
+check_soon "the balloon goes once the hot keys are done" no_balloon
 
 # ---- Owners that leave, file lists, secrets ---------------------------------------------------
 ws_as "$KESTRIO_WL_OWNER" text "its owner leaves" >/dev/null &
