@@ -22,6 +22,7 @@ KESTRIO_WL_OWNER=$(ws_stage "$KESTRIO_WL_OWNER")
 wl_paste() { ws_as timeout 5 wl-paste --no-newline 2>/dev/null; }
 wl_paste_is() { [ "$(wl_paste)" == "$1" ]; }
 focused_is() { [ "$(ws_focused)" = "$1" ]; }
+focused_x_window_is() { [ "$(ws_focused_x_window)" = "$(($1))" ]; }
 probe_says() { grep -qx "$1" "$XS_DIR/probe.out"; }
 
 ws_fed probe "$KESTRIO_WL_PROBE" 0xFF2060A0
@@ -228,6 +229,9 @@ for i in 1 2 3 4 5 6; do
     xs_wait_for 10 sh -c "xdotool search --all --onlyvisible --pid $second --classname kestrio-message" || break
     box=$(xdotool search --all --onlyvisible --pid "$second" --classname kestrio-message | head -n1)
     messages+=("$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')")
+    # sway hands a new window the focus a moment after it maps: Return goes to the box only
+    # once it has it.
+    xs_wait_for 5 focused_x_window_is "$box"
     ws_input "tap Return"
     xs_wait_for 5 sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
 done

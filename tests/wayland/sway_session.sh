@@ -142,6 +142,9 @@ ws_pixel() {
     od -An -tu1 -j $((header + ($2 * 1024 + $1) * 3)) -N3 "$XS_DIR/shot.ppm" | xargs
 }
 
+# The X window id (decimal) of the window sway has focused, if it is an X window.
+ws_focused_x_window() { ws_msg -t get_tree | jq -r '.. | objects | select(.focused == true) | .window // empty'; }
+
 # The focused window's app_id (native) or X11 class, as sway sees it.
 ws_focused() {
     ws_msg -t get_tree | jq -r '.. | objects | select(.focused == true) |
