@@ -191,6 +191,15 @@ std::unique_ptr<KdeGlobalAccel> KdeGlobalAccel::Connect() {
 }
 
 bool KdeGlobalAccel::Register(const std::string& action, const std::string& label, int qtKey) {
+    // Plasma 6.7's service gives a key another component holds to a second one as well, and
+    // answers setShortcut as if it were free: whether it is taken is asked first.
+    const QDBusMessage available =
+        Ask(kPath, kInterface, QStringLiteral("isGlobalShortcutAvailable"),
+            {qtKey, QString(kComponent)});
+    if (available.type() == QDBusMessage::ReplyMessage && !available.arguments().isEmpty() &&
+        !available.arguments().first().toBool()) {
+        return false;
+    }
     const QStringList id = {kComponent, QString::fromStdString(action), kComponentLabel,
                             QString::fromStdString(label)};
     // doRegister sends no answer; the bus keeps a connection's calls in order, so the service

@@ -22,9 +22,9 @@ public:
     KdeGlobalAccel(const KdeGlobalAccel&) = delete;
     KdeGlobalAccel& operator=(const KdeGlobalAccel&) = delete;
 
-    // Registers the action with the key. False when the service gives it other keys than
-    // asked (another component holds the key) or does not answer; the action is then
-    // taken back.
+    // Registers the action with the key. False when another component holds the key (the
+    // service says so, or gives the action other keys than asked) or the service does not
+    // answer; the action is then taken back.
     bool Register(const std::string& action, const std::string& label, int qtKey);
     void Unregister(const std::string& action);
     // Told of each of the component's shortcuts that is pressed.
