@@ -87,11 +87,17 @@ check_soon "a message box comes up" sh -c \
 box=$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message | head -n1)
 check_eq "the keystroke another component holds is refused" "FAIL: RegisterHotKey(): get focus" \
     "$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')"
-# Return closes it once it has the focus; KWin may give the focus a moment late.
+# Return closes it once it has the focus; KWin may give the focus a moment late. KWin 6.7's
+# XWayland takes no XTest keys from a program outside the desktop: the key is then sent to
+# the box itself.
+box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
 dismiss() {
-    xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
+    box_gone && return 0
     xdotool windowactivate "$box" 2>/dev/null
-    xs_wait_for 2 sh -c "[ \"\$(xdotool getactivewindow)\" = $box ]" && xdotool key Return
+    xs_wait_for 2 sh -c "[ \"\$(xdotool getactivewindow)\" = $box ]" || return 1
+    xdotool key Return
+    xs_wait_for 1 box_gone && return 0
+    xdotool key --window "$box" Return
     return 1
 }
 check_soon "the message box goes" dismiss
@@ -120,7 +126,13 @@ check_eq "the other component keeps its keystroke" "([$((ctrl | shift | 0x46))],
 # leaves the clipboard alone for the user's typing).
 ws_fed probe "$KESTRIO_WL_PROBE" 0xFF2060A0
 check_soon "the native program has the keyboard focus" grep -qx enter "$XS_DIR/probe.out"
-check_soon "no X window has the focus" sh -c "! xdotool getactivewindow"
+# KWin 6.7 names a helper window of its own as active while a native program has the focus.
+no_kestrio_window_active() {
+    local active
+    active=$(xdotool getactivewindow 2>/dev/null) || return 0
+    ! xdotool search --all --pid "$KESTRIO_PID" 2>/dev/null | grep -qx "$active"
+}
+check_soon "no window of Kestrio's has the focus" no_kestrio_window_active
 ws_as wl-copy "first text"
 check_soon "a text copied natively is filed as entry 1" balloon_names "01 \["
 text2=$'Grüße, 世界 ✓\r\nzweite Zeile'
