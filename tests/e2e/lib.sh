@@ -95,6 +95,25 @@ focus_other() {
     xs_wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $OTHER_WINDOW ]"
 }
 
+# Kestrio started in a new folder "app" (set in `dir`) with the other program in front, out
+# of the focus mode, and "one" and "two" copied and filed as entries 02 and 03, after the
+# one its start filed.
+start_with_two_entries() {
+    dir=$(new_folder app)
+    start_other
+    clip_set seed
+    start_kestrio "$dir" || finish
+    focus_other
+    xdotool mousemove 10 10
+    check_soon "out of the focus mode" main_is_translucent
+    local serial=2 text
+    for text in one two; do
+        clip_set "$text"
+        check_soon "\"$text\" is filed as entry 0$serial" balloon_names "0$serial \\["
+        serial=$((serial + 1))
+    done
+}
+
 clip_get() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
 clip_set() { printf '%s' "$1" | xclip -selection clipboard -i; }
 clip_is() { [ "$(clip_get)" == "$1" ]; }

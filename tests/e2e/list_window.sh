@@ -5,20 +5,7 @@ source "$(dirname "$0")/lib.sh"
 xs_start --tray || exit 1
 set +e
 
-dir=$(new_folder app)
-start_other
-clip_set seed
-start_kestrio "$dir" || finish
-focus_other
-xdotool mousemove 10 10
-check_soon "out of the focus mode" main_is_translucent
-# Each copy waits for its own balloon: entries 02 and 03, after those the start-up filed.
-serial=2
-for text in one two; do
-    clip_set "$text"
-    check_soon "\"$text\" is filed as entry 0$serial" balloon_names "0$serial \\["
-    serial=$((serial + 1))
-done
+start_with_two_entries
 
 list=$(xdotool search --all --pid "$KESTRIO_PID" --classname kestrio-list | head -n1)
 check_eq "the list window exists and is hidden" no "$(is_mapped "$list" && echo yes || echo no)"
