@@ -838,8 +838,14 @@ TYPED_TEST(PlatformConformance, ForegroundGoesToAndFromOtherPrograms) {
     SKIP_ON_XWAYLAND();
     Platform& p = this->P();
     const WindowHandle other = this->backend->ForeignWindow();
-    this->backend->UserActivates(other);
-    ASSERT_TRUE(this->backend->WaitFor([&] { return p.GetForegroundWindow() == other; }));
+    // Under Wine another program's foreground request, made as its new window is still
+    // coming up, can go unheard (seen once in a loaded run): the user clicks again.
+    bool activated = false;
+    for (int click = 0; click < 3 && !activated; ++click) {
+        this->backend->UserActivates(other);
+        activated = this->backend->WaitFor([&] { return p.GetForegroundWindow() == other; });
+    }
+    ASSERT_TRUE(activated);
     EXPECT_EQ(p.GetActiveWindow(), kNoWindow);
     EXPECT_EQ(p.GetFocus(), kNoWindow);
 
