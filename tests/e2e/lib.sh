@@ -176,6 +176,17 @@ main_opacity() {
 
 is_mapped() { xwininfo -id "$1" | grep -q "Map State: IsViewable"; }
 
+# The open popup menu, as an X window id: Qt's popup menu is a top-level window of the
+# application's own class, mapped while open.
+popup_menu() {
+    local w
+    for w in $(xwininfo -root -children | awk '/\("kestrio" "kestrio"\)/ { print $1 }'); do
+        is_mapped "$w" && { echo "$w"; return 0; }
+    done
+    return 1
+}
+no_popup_menu() { ! popup_menu >/dev/null; }
+
 opacity_is() { [ "$(main_opacity)" = "$1" ]; }
 opacity_is_not() { [ "$(main_opacity)" != "$1" ]; }
 

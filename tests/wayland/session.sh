@@ -262,15 +262,6 @@ for round in 1 2; do
 done
 
 # ---- The menu hot key: the popup menu opens at the window, over the native program ----------
-# Qt's popup menu is a top-level window of the application's own class, mapped while open.
-popup_menu() {
-    local w
-    for w in $(xwininfo -root -children | awk '/\("kestrio" "kestrio"\)/ { print $1 }'); do
-        is_mapped "$w" && { echo "$w"; return 0; }
-    done
-    return 1
-}
-no_popup_menu() { ! popup_menu >/dev/null; }
 check_eq "no popup menu before the hot key" yes "$(no_popup_menu && echo yes || echo no)"
 ws_input "chord Control_L+Shift_L+m"
 check_soon "the menu hot key opens the popup menu" popup_menu

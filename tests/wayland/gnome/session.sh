@@ -231,14 +231,6 @@ done
 check_eq "the native program kept the focus" kestrio-probe "$(gs_focused)"
 
 # ---- No tray on plain GNOME: the popup menu by its hot key, and by a right click -----------
-popup_menu() {
-    local w
-    for w in $(xwininfo -root -children | awk '/\("kestrio" "kestrio"\)/ { print $1 }'); do
-        is_mapped "$w" && { echo "$w"; return 0; }
-    done
-    return 1
-}
-no_popup_menu() { ! popup_menu >/dev/null; }
 check_eq "no popup menu before the hot key" yes "$(no_popup_menu && echo yes || echo no)"
 input "chord ctrl+shift+m"
 check_soon "the menu hot key opens the popup menu" popup_menu
