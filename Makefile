@@ -42,7 +42,7 @@ test: build asan windows
 
 # Kestrio built and tested on newer Debian desktops, each inside a root file system that
 # scripts/testbed.sh makes and caches (part of `make test` too, but for those labelled
-# `pending`: a known fault, see tests/testbeds/CMakeLists.txt):
+# `pending`: known faults, see tests/testbeds/CMakeLists.txt):
 #   make test-desktops                     every one, the pending ones included
 #   make test-desktop DESKTOP=sway-trixie  one alone: sway-trixie, sway-session-trixie,
 #                                          kde-trixie (Debian 13); sway-forky,
