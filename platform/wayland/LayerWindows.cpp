@@ -16,9 +16,9 @@
 #include <cstring>
 
 #include "LayerShellProtocol.h"
-#include "sway/SwayIpc.h"
 #include "WaylandConnection.h"
 #include "shell/WinConst.h"
+#include "sway/SwayIpc.h"
 
 namespace kestrio::wayland {
 
@@ -157,6 +157,14 @@ void LayerWindows::Destroyed(WindowHandle window) {
 bool LayerWindows::OffScreen(WindowHandle window) const {
     const auto found = mirrors.find(window);
     return found != mirrors.end() && found->second.xHidden;
+}
+
+std::optional<QRect> LayerWindows::KeptRect(WindowHandle window) const {
+    const auto found = mirrors.find(window);
+    if (found == mirrors.end()) {
+        return std::nullopt;
+    }
+    return found->second.asked;
 }
 
 void LayerWindows::Update(Mirror& mirror) {

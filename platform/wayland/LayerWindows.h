@@ -42,6 +42,7 @@ public:
     bool Activate(WindowHandle window) override;
     void Destroyed(WindowHandle window) override;
     bool OffScreen(WindowHandle window) const override;
+    std::optional<QRect> KeptRect(WindowHandle window) const override;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -60,6 +60,10 @@ public:
     // The window's X window is off the screen, shown some other way: it cannot have the
     // keyboard, whatever Qt last heard of the X focus.
     virtual bool OffScreen(WindowHandle window) const = 0;
+    // Where the program keeps the window, when the presenter shows it there whatever the
+    // window manager does with its X window (which it may center as it maps it): then that
+    // rectangle, not the X window's, is the window's place.
+    virtual std::optional<QRect> KeptRect(WindowHandle window) const = 0;
 };
 
 // What a presenter reads of one of the program's top-level windows.

@@ -524,7 +524,8 @@ WindowPlacement X11Desktop::GetWindowPlacement(WindowHandle window) {
         return placement;
     }
     const bool framed = (rec->tmpl->style & Style::Caption) == Style::Caption;
-    const QRect r = framed ? rec->top->frameGeometry() : rec->top->geometry();
+    const std::optional<QRect> kept = presenter ? presenter->KeptRect(window) : std::nullopt;
+    const QRect r = kept ? *kept : framed ? rec->top->frameGeometry() : rec->top->geometry();
     placement.showCmd = rec->top->isMinimized() ? Sw::ShowMinimized : Sw::ShowNormal;
     placement.normalPosition = {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
     return placement;
