@@ -36,14 +36,13 @@ dist-windows: windows
 # Every test: the release build (end-to-end tests included), the sanitizer build, then the
 # Windows build under Wine.
 test: build asan windows
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE '^pending$$'
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
 
 # Kestrio built and tested on newer Debian desktops, each inside a root file system that
-# scripts/testbed.sh makes and caches (part of `make test` too, but for those labelled
-# `pending`: known faults, see tests/testbeds/CMakeLists.txt):
-#   make test-desktops                     every one, the pending ones included
+# scripts/testbed.sh makes and caches (part of `make test` too):
+#   make test-desktops                     every one
 #   make test-desktop DESKTOP=sway-trixie  one alone: sway-trixie, sway-session-trixie,
 #                                          kde-trixie (Debian 13); sway-forky,
 #                                          sway-session-forky, kde-forky (Debian testing)

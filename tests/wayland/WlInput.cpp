@@ -6,6 +6,9 @@
 // 1024x768 output; it is made at its first use, not before: sway 1.7 crashes now and then
 // when a pointer comes and goes within moments while XWayland runs (XWayland's relative
 // pointer is asked for on a pointer already gone), as it would for a test that only types.
+// KWin offers neither: there keys and the pointer go through its fake input device
+// (org_kde_kwin_fake_input, offered when KWin runs with its permission checks off), which
+// takes evdev codes and keeps the modifiers' state itself.
 //
 // Reads lines from standard input and answers each with "ok" once the compositor has it:
 //   down KEYSYM | up KEYSYM | tap KEYSYM | chord MOD+...+KEYSYM (press all, release all)
@@ -24,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -35,13 +39,15 @@ struct Keys {
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     zwlr_virtual_pointer_manager_v1* pointers = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
+    org_kde_kwin_fake_input* fake = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     std::map<std::string, xkb_keycode_t> codes;  // keysym name -> keycode, first level
     uint32_t time = 0;
 };
 
-void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+            uint32_t version) {
     auto* keys = static_cast<Keys*>(data);
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !keys->seat) {
         keys->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
@@ -51,6 +57,10 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
         keys->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 &&
+               version >= 4) {
+        keys->fake = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
     }
 }
 
@@ -60,9 +70,13 @@ void Key(Keys& keys, const std::string& name, bool down) {
         std::fprintf(stderr, "no key for %s\n", name.c_str());
         return;
     }
+    // Evdev codes are the keymap's codes less 8.
+    if (keys.fake) {
+        org_kde_kwin_fake_input_keyboard_key(keys.fake, found->second - 8, down ? 1 : 0);
+        return;
+    }
     xkb_state_update_key(keys.state, found->second, down ? XKB_KEY_DOWN : XKB_KEY_UP);
     keys.time += 10;
-    // Evdev codes are the keymap's codes less 8.
     zwp_virtual_keyboard_v1_key(keys.keyboard, keys.time, found->second - 8, down ? 1 : 0);
     zwp_virtual_keyboard_v1_modifiers(
         keys.keyboard, xkb_state_serialize_mods(keys.state, XKB_STATE_MODS_DEPRESSED),
@@ -84,9 +98,14 @@ int main() {
     static const wl_registry_listener listener = {Global, [](void*, wl_registry*, uint32_t) {}};
     wl_registry_add_listener(registry, &listener, &keys);
     wl_display_roundtrip(display);
-    if (!keys.seat || !keys.manager || !keys.pointers) {
+    const bool virtualDevices = keys.seat && keys.manager && keys.pointers;
+    if (!virtualDevices && !keys.fake) {
         std::fprintf(stderr, "the compositor has no virtual keyboard or pointer\n");
         return 1;
+    }
+    if (virtualDevices && keys.fake) {
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keys.fake));
+        keys.fake = nullptr;
     }
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
@@ -112,10 +131,14 @@ int main() {
     if (fd < 0 || write(fd, text, size) != static_cast<ssize_t>(size)) {
         return 1;
     }
-    keys.keyboard =
-        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keys.manager, keys.seat);
-    zwp_virtual_keyboard_v1_keymap(keys.keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                   static_cast<uint32_t>(size));
+    if (virtualDevices) {
+        keys.keyboard =
+            zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keys.manager, keys.seat);
+        zwp_virtual_keyboard_v1_keymap(keys.keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                       static_cast<uint32_t>(size));
+    } else {
+        org_kde_kwin_fake_input_authenticate(keys.fake, "Kestrio's tests", "test input");
+    }
     wl_display_roundtrip(display);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -131,12 +154,17 @@ int main() {
         if (verb == "up" || verb == "tap") {
             Key(keys, what, false);
         }
-        if ((verb == "move" || verb == "click") && !keys.pointer) {
+        if ((verb == "move" || verb == "click") && !keys.fake && !keys.pointer) {
             keys.pointer =
                 zwlr_virtual_pointer_manager_v1_create_virtual_pointer(keys.pointers, keys.seat);
             wl_display_roundtrip(display);
         }
-        if (verb == "move") {
+        if (verb == "move" && keys.fake) {
+            int y = 0;
+            words >> y;
+            org_kde_kwin_fake_input_pointer_motion_absolute(
+                keys.fake, wl_fixed_from_int(std::stoi(what)), wl_fixed_from_int(y));
+        } else if (verb == "move") {
             int y = 0;
             words >> y;
             keys.time += 10;
@@ -145,8 +173,11 @@ int main() {
                                                     static_cast<uint32_t>(y), 1024, 768);
             zwlr_virtual_pointer_v1_frame(keys.pointer);
         }
-        if (verb == "click") {
-            constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
+        constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
+        if (verb == "click" && keys.fake) {
+            org_kde_kwin_fake_input_button(keys.fake, kLeftButton, 1);
+            org_kde_kwin_fake_input_button(keys.fake, kLeftButton, 0);
+        } else if (verb == "click") {
             for (const uint32_t state : {1u, 0u}) {
                 keys.time += 10;
                 zwlr_virtual_pointer_v1_button(keys.pointer, keys.time, kLeftButton, state);
@@ -179,7 +210,9 @@ int main() {
         std::printf("ok\n");
         std::fflush(stdout);
     }
-    zwp_virtual_keyboard_v1_destroy(keys.keyboard);
+    if (keys.keyboard) {
+        zwp_virtual_keyboard_v1_destroy(keys.keyboard);
+    }
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Kestrio in a KDE Plasma Wayland session: a headless KWin (with XWayland) and KDE's global
 # shortcut service on a private session bus. The hot keys are registered as shortcuts of
-# the component "kestrio" and fired through the service over D-Bus; a keystroke another
-# component holds is refused with the usual message; texts copied by native programs are
-# filed and the hot keys write them back, through data-control, with the rules for owners
-# that leave, file lists and secrets.
+# the component "kestrio" and fired by real key presses through KWin (its fake input
+# device, offered to the test's programs only because this KWin runs with its permission
+# checks off) and through the service over D-Bus; a keystroke another component holds is
+# refused with the usual message; texts copied by native programs are filed and the hot
+# keys write them back, through data-control, with the rules for owners that leave, file
+# lists and secrets.
 here=$(dirname "$0")
 source "$here/../e2e/lib.sh"
 source "$here/sway_session.sh"
@@ -21,7 +23,7 @@ ks_start() {
     # straight from this shell (its pid is KWin's own), apart from the session's other
     # processes: it is stopped after them, by ks_stop_kwin.
     ws_command
-    "${WS_CMD[@]}" "$kwin" --virtual --xwayland --socket wayland-kestrio \
+    "${WS_CMD[@]}" KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$kwin" --virtual --xwayland --socket wayland-kestrio \
         --width 1024 --height 768 "sh -c 'echo \$DISPLAY > $WS_RUNTIME/x-display'" \
         >>"$XS_DIR/kwin.log" 2>&1 &
     KS_KWIN=$!
@@ -50,17 +52,18 @@ trap 'xs_stop; ks_stop_kwin; xs_cleanup' EXIT
 bus() { ws_as gdbus call --session "$@" 2>&1; }
 accel() { bus -d org.kde.kglobalaccel -o /kglobalaccel -m "org.kde.KGlobalAccel.$1" "${@:2}"; }
 component() { bus -d org.kde.kglobalaccel -o /component/kestrio -m "org.kde.kglobalaccel.Component.$1" "${@:2}"; }
-wl_paste() { ws_as timeout 5 wl-paste --no-newline 2>/dev/null; }
-wl_paste_is() { [ "$(wl_paste)" == "$1" ]; }
 # Qt's key codes: Ctrl, Shift, and the keys of the hot keys below.
 ctrl=$((0x04000000)) shift=$((0x02000000))
 up=$((0x01000013)) down=$((0x01000015)) left=$((0x01000012)) right=$((0x01000014))
 
 ks_start || exit 1
-: "${KESTRIO:?}" "${KESTRIO_WL_PROBE:?}" "${KESTRIO_WL_OWNER:?}"
+: "${KESTRIO:?}" "${KESTRIO_WL_PROBE:?}" "${KESTRIO_WL_OWNER:?}" "${KESTRIO_WL_INPUT:?}"
 KESTRIO=$(ws_stage "$KESTRIO")
 KESTRIO_WL_PROBE=$(ws_stage "$KESTRIO_WL_PROBE")
 KESTRIO_WL_OWNER=$(ws_stage "$KESTRIO_WL_OWNER")
+KESTRIO_WL_INPUT=$(ws_stage "$KESTRIO_WL_INPUT")
+ws_fed input "$KESTRIO_WL_INPUT"
+xs_wait_for 10 grep -q ready "$XS_DIR/input.out" || { fail "no fake input device"; finish; }
 
 # The service, started by the bus as in a Plasma session.
 bus -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.StartServiceByName \
@@ -87,18 +90,15 @@ check_soon "a message box comes up" sh -c \
 box=$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message | head -n1)
 check_eq "the keystroke another component holds is refused" "FAIL: RegisterHotKey(): get focus" \
     "$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')"
-# Return closes it once it has the focus; KWin may give the focus a moment late. KWin 6.7's
-# XWayland takes no XTest keys from a program outside the desktop: the key is then sent to
-# the box itself.
+# Return, typed through KWin, closes it once it has the focus; KWin may give the focus a
+# moment late.
 box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
 dismiss() {
     box_gone && return 0
     xdotool windowactivate "$box" 2>/dev/null
     xs_wait_for 2 sh -c "[ \"\$(xdotool getactivewindow)\" = $box ]" || return 1
-    xdotool key Return
-    xs_wait_for 1 box_gone && return 0
-    xdotool key --window "$box" Return
-    return 1
+    ws_input "tap Return"
+    xs_wait_for 2 box_gone
 }
 check_soon "the message box goes" dismiss
 check_eq "no other hot key was refused" "" \
@@ -158,6 +158,25 @@ invoke prior-idx "first text"
 # and take down the list window and the balloon with it (which would otherwise stand for the
 # step's ten seconds).
 check_soon "the balloon goes once the hot keys are done" no_balloon
+
+# ---- The hot keys by real key presses, the native program in front ----------------------------
+ws_step Control_L+Down "$text2"
+ws_step Control_L+Up "first text"
+ws_step Control_L+Right "red zero"
+ws_step Control_L+Left "first text"
+# Quick presses: Ctrl let go 20 ms after the key; the list window, and the balloon with it,
+# still go once the keys are up.
+for round in 1 2; do
+    ws_input "quick Control_L+Down 20"
+    check_soon "a quick Ctrl+Down steps forward ($round)" wl_paste_is "$text2"
+    check_soon "the balloon goes after a quick Ctrl+Down ($round)" no_balloon
+    ws_input "quick Control_L+Up 20"
+    check_soon "a quick Ctrl+Up steps back ($round)" wl_paste_is "first text"
+    check_soon "the balloon goes after a quick Ctrl+Up ($round)" no_balloon
+done
+# KWin keeps a shortcut's key press from the focused program but lets its release through.
+check_eq "the native program got no press of the hot keys' keys" "" \
+    "$(grep -E '^key (103|108|105|106) 1$' "$XS_DIR/probe.out")"
 
 # ---- Owners that leave, file lists, secrets ---------------------------------------------------
 ws_as "$KESTRIO_WL_OWNER" text "its owner leaves" >/dev/null &

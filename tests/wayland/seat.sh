@@ -12,7 +12,6 @@ set +e
 KESTRIO=$(ws_stage "$KESTRIO")
 KESTRIO_WL_PROBE=$(ws_stage "$KESTRIO_WL_PROBE")
 KESTRIO_WL_INPUT=$(ws_stage "$KESTRIO_WL_INPUT")
-wl_paste_is() { [ "$(ws_as timeout 5 wl-paste --no-newline 2>/dev/null)" == "$1" ]; }
 focused_is() { [ "$(ws_focused)" = "$1" ]; }
 seat_has_keyboard() {
     ws_msg -t get_seats | jq -e '[.[].devices[] | select(.type == "keyboard")] | length > 0' >/dev/null

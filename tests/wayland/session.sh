@@ -19,8 +19,6 @@ KESTRIO=$(ws_stage "$KESTRIO")
 KESTRIO_WL_PROBE=$(ws_stage "$KESTRIO_WL_PROBE")
 KESTRIO_WL_INPUT=$(ws_stage "$KESTRIO_WL_INPUT")
 KESTRIO_WL_OWNER=$(ws_stage "$KESTRIO_WL_OWNER")
-wl_paste() { ws_as timeout 5 wl-paste --no-newline 2>/dev/null; }
-wl_paste_is() { [ "$(wl_paste)" == "$1" ]; }
 focused_is() { [ "$(ws_focused)" = "$1" ]; }
 focused_x_window_is() { [ "$(ws_focused_x_window)" = "$(($1))" ]; }
 probe_says() { grep -qx "$1" "$XS_DIR/probe.out"; }
@@ -97,21 +95,12 @@ check_eq "the native program kept the focus after the click" kestrio-probe "$(ws
 ws_input "move 20 700"  # the pointer out of the pictures to come
 
 # ---- The hot keys, through the compositor -------------------------------------------------
-step() {
-    local keys=$1 want=$2
-    ws_input "chord $keys"
-    if xs_wait_for 5 wl_paste_is "$want"; then
-        echo "ok: $keys puts \"$want\" on the clipboard"
-    else
-        fail "$keys: wanted \"$want\", wl-paste reads \"$(wl_paste)\""
-    fi
-}
-step Control_L+Up "$text1"
-step Control_L+Down "copied in the native program"
-step Control_L+Right "red zero"
-step Control_L+Right "green zero"
-step Control_L+Left "red zero"
-step Control_L+Left "copied in the native program"
+ws_step Control_L+Up "$text1"
+ws_step Control_L+Down "copied in the native program"
+ws_step Control_L+Right "red zero"
+ws_step Control_L+Right "green zero"
+ws_step Control_L+Left "red zero"
+ws_step Control_L+Left "copied in the native program"
 check_eq "the native program kept the focus" kestrio-probe "$(ws_focused)"
 check_eq "no key of the hot keys reached the native program" "" \
     "$(grep -E '^key (103|108|105|106) ' "$XS_DIR/probe.out")"
@@ -242,7 +231,7 @@ check_eq "the second instance reports every hot key the first one holds" \
     "$(printf '%s\n' "${expected[@]}")" "$(printf '%s\n' "${messages[@]}")"
 stop_kestrio "$second"
 ws_msg '[app_id=kestrio-probe] focus' >/dev/null
-step Control_L+Up "$text1"
+ws_step Control_L+Up "$text1"
 
 # ---- The focus mode: the window comes forward for the keyboard, and goes back ---------------
 # The hot key's own Ctrl is the chord: the window may show as active before the compositor

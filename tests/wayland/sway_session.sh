@@ -126,12 +126,27 @@ ws_fed() {
 }
 ws_feed() { echo "$2" >"$XS_DIR/$1.in"; }
 
-# The virtual keyboard and pointer (kestrio_wl_input): ws_input LINE waits for its "ok".
+# The virtual keyboard and pointer (kestrio_wl_input; on KWin its fake input device): ws_input
+# LINE waits for its "ok".
 ws_input() {
     local before
     before=$(grep -c '^ok' "$XS_DIR/input.out")
     ws_feed input "$1"
     xs_wait_for 5 sh -c "[ \$(grep -c '^ok' '$XS_DIR/input.out') -gt $before ]"
+}
+
+# What the clipboard holds, as a native program pastes it; it holds $1.
+wl_paste() { ws_as timeout 5 wl-paste --no-newline 2>/dev/null; }
+wl_paste_is() { [ "$(wl_paste)" == "$1" ]; }
+# A hot key typed through the compositor (ws_input's chord $1) puts $2 on the clipboard.
+ws_step() {
+    local keys=$1 want=$2
+    ws_input "chord $keys"
+    if xs_wait_for 5 wl_paste_is "$want"; then
+        echo "ok: $keys puts \"$want\" on the clipboard"
+    else
+        fail "$keys: wanted \"$want\", wl-paste reads \"$(wl_paste)\""
+    fi
 }
 
 # A screenshot of the output (grim), and the colour of its pixel $1,$2 as "R G B".
