@@ -214,8 +214,17 @@ void LayerWindows::Update(Mirror& mirror) {
         ShowX(mirror, rect);
     } else {
         // Hidden by the program, the X window is unmapped already, and the next show maps
-        // it again: then it has to be taken off the screen again.
+        // it again: then it has to be taken off the screen again. When that show is to be
+        // the picture, the X window goes override-redirect now, while it is unmapped: mapped
+        // through the window manager, it could be mapped by it after it was taken off.
         mirror.xHidden = false;
+        if (mirror.mirrored && !mirror.unmanaged) {
+            const uint32_t overrideRedirect = 1;
+            xcb_change_window_attributes(QtConnection(), mirror.xid, XCB_CW_OVERRIDE_REDIRECT,
+                                         &overrideRedirect);
+            xcb_flush(QtConnection());
+            mirror.unmanaged = true;
+        }
     }
 }
 
@@ -371,6 +380,18 @@ bool LayerWindows::eventFilter(QObject* object, QEvent* event) {
             const std::optional<x11::TopView> view = desktop.ViewOf(window);
             if (view && object == view->top && mirror.wantsFocus && !mirror.xHidden) {
                 mirror.focusCame = true;
+            }
+        }
+        return false;
+    }
+    if (type == QEvent::Expose) {
+        // An X window off the screen came back: a window manager that had the map request
+        // before the window went override-redirect answered it late.
+        for (auto& [window, mirror] : mirrors) {
+            const std::optional<x11::TopView> view = desktop.ViewOf(window);
+            if (view && object == view->top->windowHandle() && mirror.xHidden) {
+                xcb_unmap_window(QtConnection(), mirror.xid);
+                xcb_flush(QtConnection());
             }
         }
         return false;

@@ -23,7 +23,8 @@ ks_start() {
     # straight from this shell (its pid is KWin's own), apart from the session's other
     # processes: it is stopped after them, by ks_stop_kwin.
     ws_command
-    "${WS_CMD[@]}" KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$kwin" --virtual --xwayland --socket wayland-kestrio \
+    "${WS_CMD[@]}" KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_LOGGING_RULES=kwin_scripting.debug=true \
+        "$kwin" --virtual --xwayland --socket wayland-kestrio \
         --width 1024 --height 768 "sh -c 'echo \$DISPLAY > $WS_RUNTIME/x-display'" \
         >>"$XS_DIR/kwin.log" 2>&1 &
     KS_KWIN=$!
@@ -48,6 +49,28 @@ ks_stop_kwin() {
     KS_FAMILY=$family KS_KWIN=""
 }
 trap 'xs_stop; ks_stop_kwin; xs_cleanup' EXIT
+
+# The windows KWin shows, a line each: "CLASS X Y WIDTH HEIGHT" (a layer-shell surface's
+# class is its namespace), as a script run inside KWin prints them to KWin's log.
+ks_windows() {
+    local name="kestrio-test-$(date +%s%N)" id
+    cat >"$WS_HOME/$name.js" <<JS
+const list = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (const w of list) {
+    const g = w.frameGeometry;
+    print("$name:", w.resourceClass, g.x, g.y, g.width, g.height);
+}
+print("$name: end");
+JS
+    id=$(bus -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript \
+        "$WS_HOME/$name.js" "$name" | grep -o '[0-9]\+' | head -n1)
+    # KWin 6 names a loaded script /Scripting/ScriptN, KWin 5 /N.
+    bus -d org.kde.KWin -o "/Scripting/Script$id" -m org.kde.kwin.Script.run >/dev/null ||
+        bus -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
+    xs_wait_for 5 grep -q "$name: end" "$XS_DIR/kwin.log" || return 1
+    bus -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript "$name" >/dev/null
+    grep -o "$name: .*" "$XS_DIR/kwin.log" | grep -v ': end$' | cut -d' ' -f2-
+}
 
 bus() { ws_as gdbus call --session "$@" 2>&1; }
 accel() { bus -d org.kde.kglobalaccel -o /kglobalaccel -m "org.kde.KGlobalAccel.$1" "${@:2}"; }
@@ -133,6 +156,22 @@ no_kestrio_window_active() {
     ! xdotool search --all --pid "$KESTRIO_PID" 2>/dev/null | grep -qx "$active"
 }
 check_soon "no window of Kestrio's has the focus" no_kestrio_window_active
+
+# ---- The window: at the data file's rectangle, letting clicks through -----------------------
+# With the focus elsewhere it is a layer-shell picture, the namespace "kestrio"; its X window
+# leaves the screen.
+picture_placed() { ks_windows | grep -qx "kestrio 300 200 400 80"; }
+check_soon "the window's picture stands at the data file's rectangle" picture_placed
+x_window_gone() { ! xdotool search --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-main >/dev/null; }
+check_soon "its X window is off the screen" x_window_gone
+read -r px py < <(ks_windows | awk '$1 == "kestrio-probe" { print $2, $3 }')
+ws_input "move 500 240"
+ws_input click
+check_soon "a click on the window reaches the native program below" \
+    grep -qx "button $((500 - px)) $((240 - py)) 1" "$XS_DIR/probe.out"
+check_eq "the native program kept the focus after the click" enter \
+    "$(grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1)"
+ws_input "move 20 700"
 ws_as wl-copy "first text"
 check_soon "a text copied natively is filed as entry 1" balloon_names "01 \["
 text2=$'Grüße, 世界 ✓\r\nzweite Zeile'
