@@ -44,14 +44,15 @@ test: build asan windows
 # scripts/testbed.sh makes and caches (part of `make test` too):
 #   make test-desktops                     every one
 #   make test-desktop DESKTOP=sway-trixie  one alone: sway-trixie, sway-session-trixie,
-#                                          kde-trixie (Debian 13); sway-forky,
-#                                          sway-session-forky, kde-forky (Debian testing)
+#                                          kde-trixie, gnome-trixie (Debian 13);
+#                                          sway-forky, sway-session-forky, kde-forky,
+#                                          gnome-forky (Debian testing)
 test-desktops: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	ctest --test-dir $(BUILD) -L '^desktop$$' --output-on-failure
 
 test-desktop: deps
-	@test -n "$(DESKTOP)" || { echo "DESKTOP=sway-trixie, sway-session-trixie, kde-trixie, sway-forky, sway-session-forky or kde-forky"; exit 2; }
+	@test -n "$(DESKTOP)" || { echo "DESKTOP=sway-trixie, sway-session-trixie, kde-trixie, gnome-trixie, sway-forky, sway-session-forky, kde-forky or gnome-forky"; exit 2; }
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	ctest --test-dir $(BUILD) -R '^desktop_$(subst -,_,$(DESKTOP))$$' --output-on-failure
 

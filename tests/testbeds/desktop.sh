@@ -3,8 +3,9 @@
 #   STEP build: builds Kestrio and its Wayland tests inside a fresh root of RELEASE (its
 #               compiler and Qt, warnings as errors) into BUILD_DIR, a host folder that the
 #               sessions use after it.
-#   STEP sway|kde: runs that desktop's session tests (the project's own CTest tests, from
-#               BUILD_DIR) inside a fresh root, the compositor as the root's user `tester`.
+#   STEP sway|sway_session|kde|gnome: runs that desktop's session tests (the project's own
+#               CTest tests, from BUILD_DIR) inside a fresh root, the compositor as the
+#               root's user `tester`.
 # Exits 77 (skipped) when the release cannot be installed today, or when STEP's build has
 # not been made. The root goes again when the step ends, with anything still running in it.
 set -euo pipefail
@@ -30,12 +31,13 @@ case $step in
                 kestrio_wl_owner kestrio_wayland_tests kestrio_wayland_conformance_tests'
         touch "$build/.built"
         ;;
-    sway | sway_session | kde)
+    sway | sway_session | kde | gnome)
         [ -f "$build/.built" ] || { echo "Kestrio was not built for $release: skipped"; exit 77; }
         case $step in
             sway) tests='^wayland_(clipboard|conformance)$' ;;
             sway_session) tests='^wayland_session$' ;;
             kde) tests='^wayland_kde$' ;;
+            gnome) tests='^wayland_gnome$' ;;
         esac
         "${enter[@]}" --env WS_USER_ID=1000 --env WS_GROUP_ID=1000 -- \
             ctest --test-dir /build -R "$tests" --output-on-failure

@@ -36,4 +36,5 @@ runtime=/run/user/$uid
 mkdir -p "$runtime" && chown "$uid:$gid" "$runtime" && chmod 700 "$runtime"
 setpriv --reuid="$uid" --regid="$gid" "$groups" env -i PATH=/usr/local/bin:/usr/bin:/bin \
     HOME="$home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" ${XS_KEEP_DIR:+XS_KEEP_DIR=1} \
+    ${XS_DIR:+XS_DIR="$XS_DIR"} \
     bash "$stage/tree/tests/wayland/gnome/session.sh" "$stage/kestrio"

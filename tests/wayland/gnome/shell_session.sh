@@ -84,9 +84,11 @@ gs_start() {
 }
 
 # The shell starts in the overview, which takes the keys: it goes, and the desktop shows.
-# Asked again until it has gone (a loaded shell may still be opening it).
+# Asked again until it has gone; a shell still starting up opens it once its start-up
+# animation ends, after a first hide.
 gs_overview_gone() {
-    [ "$(gs_eval 'Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress')" = false ]
+    [ "$(gs_eval 'Main.layoutManager._startingUp')" = false ] &&
+        [ "$(gs_eval 'Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress')" = false ]
 }
 gs_leave_overview() { xs_wait_for 60 gs_overview_gone; }
 
