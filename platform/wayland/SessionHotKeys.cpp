@@ -246,12 +246,6 @@ void SessionHotKeys::OnPortalActivated(const std::string& action) {
     FireNamed(action);
 }
 
-void SessionHotKeys::OnPortalDeactivated(const std::string& action) {
-    if (const Registration* registration = Named(action); registration && onChordReleased) {
-        onChordReleased(registration->modifiers);
-    }
-}
-
 void SessionHotKeys::OnPortalBound(const std::vector<GlobalShortcutsPortal::Bound>& bound) {
     for (const Registration& registration : registrations) {
         const bool given = std::any_of(bound.begin(), bound.end(), [&](const auto& shortcut) {

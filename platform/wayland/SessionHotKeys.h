@@ -48,10 +48,6 @@ public:
     void OnKdeShortcut(const std::string& action);
     // The portal's word that a shortcut's keys went down: fires the hot key of that action.
     void OnPortalActivated(const std::string& action);
-    // ... and up again: the chord is released. The portal is the only one to know, while a
-    // native program has the focus; `onChordReleased` takes the news to the chord.
-    void OnPortalDeactivated(const std::string& action);
-    std::function<void(uint32_t modifiers)> onChordReleased;
     // What the portal bound, later than the hot keys were registered (the user may have been
     // asked): the ones it left out are said on standard error.
     void OnPortalBound(const std::vector<GlobalShortcutsPortal::Bound>& bound);

@@ -55,7 +55,6 @@ constexpr std::u16string_view kClipboardLost =
 
 void ListenToPortal(GlobalShortcutsPortal& portal, SessionHotKeys& hotKeys) {
     portal.onActivated = [&hotKeys](const std::string& id) { hotKeys.OnPortalActivated(id); };
-    portal.onDeactivated = [&hotKeys](const std::string& id) { hotKeys.OnPortalDeactivated(id); };
     portal.onBound = [&hotKeys](const std::vector<GlobalShortcutsPortal::Bound>& bound) {
         hotKeys.OnPortalBound(bound);
     };

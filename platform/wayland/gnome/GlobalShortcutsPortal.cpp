@@ -135,12 +135,6 @@ public Q_SLOTS:
             owner.onActivated(id.toStdString());
         }
     }
-    void Deactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                     const QVariantMap&) {
-        if (session.path().toStdString() == owner.session && owner.onDeactivated) {
-            owner.onDeactivated(id.toStdString());
-        }
-    }
     void Response(uint response, const QVariantMap& results) {
         Forget();
         if (creating) {
@@ -212,9 +206,7 @@ std::unique_ptr<GlobalShortcutsPortal> GlobalShortcutsPortal::Connect() {
     Listener* listener = portal->listener.get();
     const bool heard =
         bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), listener,
-                    SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap))) &&
-        bus.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), listener,
-                    SLOT(Deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                    SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     return heard ? std::move(portal) : nullptr;
 }
 

@@ -2,7 +2,8 @@
 // the desktop's way for a program to own keystrokes whatever program has the focus. The
 // program opens a session, binds its shortcuts in it once (the desktop asks the user the
 // first time, and remembers the answer per application), and is told of each press
-// (Activated) and release (Deactivated). The portal knows a program by its application id;
+// (Activated). Its release (Deactivated) is not listened to: mutter keeps XWayland's key
+// state in step, and the chord is read there as on X11. The portal knows a program by its application id;
 // one that runs outside a sandbox says its id through the host registry before any other
 // call, on a bus connection of its own (the portal fixes a connection's id at its first call,
 // and Qt's shared connection may have asked the portal something already).
@@ -47,9 +48,8 @@ public:
     // their own (a session binds once; the one before is closed). An empty list closes it.
     void Want(std::vector<Shortcut> shortcuts);
 
-    // A shortcut's keys went down, and up again.
+    // A shortcut's keys went down.
     std::function<void(const std::string& id)> onActivated;
-    std::function<void(const std::string& id)> onDeactivated;
     // What the portal bound of the wanted ones (the user may leave some out or change their
     // keys; nothing when it refused or could not be asked). Its answer's code is no guide:
     // GNOME's is 2 ("ended in some other way") with every shortcut bound.
