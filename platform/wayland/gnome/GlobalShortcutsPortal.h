@@ -3,10 +3,11 @@
 // program opens a session, binds its shortcuts in it once (the desktop asks the user the
 // first time, and remembers the answer per application), and is told of each press
 // (Activated). Its release (Deactivated) is not listened to: mutter keeps XWayland's key
-// state in step, and the chord is read there as on X11. The portal knows a program by its application id;
-// one that runs outside a sandbox says its id through the host registry before any other
-// call, on a bus connection of its own (the portal fixes a connection's id at its first call,
-// and Qt's shared connection may have asked the portal something already).
+// state in step, and the chord is read there as on X11. The portal knows a program by its
+// application id; one that runs outside a sandbox says its id through the host registry
+// before any other call, on a bus connection of its own (the portal fixes a connection's id
+// at its first call, and Qt's shared connection may have asked the portal something
+// already).
 #pragma once
 
 #include <cstdint>
