@@ -238,33 +238,29 @@ eval "$(xdotool getwindowgeometry --shell "$(popup_menu)" 2>/dev/null)"
 check_eq "the popup menu opens at the main window's corner" "300,200" "$X,$Y"
 input "tap escape"
 check_soon "Escape closes the popup menu" no_popup_menu
+# The menu brought the window forward, in the focus mode: it leaves it once the focus goes.
 focus_probe
+see_through() { shot && blended 500 240; }
+check_soon "the window is see-through again once the focus has left it" see_through
 
 # ---- The focus mode: the window comes forward for the keyboard and the pointer -------------
 current=$(native_paste)
 input "chord ctrl+shift+f"
-# mutter may keep the focus where it is: the X server's time of the request is older than
-# the key press it never saw (focus-stealing prevention).
-if xs_wait_for 8 focused_is Kestrio; then
-    echo "ok: the toggle-focus hot key gives the window the focus"
-    opaque() { shot && [ "$(pixel 500 240)" = "255 255 255" ]; }
-    check_soon "in the focus mode the window stands at its rectangle, opaque" opaque
-    input "move 500 240"
-    input "click right"
-    check_soon "a right click on the main window opens the popup menu" popup_menu
-    input "tap escape"
-    check_soon "Escape closes it" no_popup_menu
-    input "move 900 700"
-    input "tap k"
-    focus_probe
-    # The key goes before the text: the edit control's caret stands at its start.
-    check_soon "what was typed in the window goes on the clipboard when the focus leaves" \
-        native_pastes_hex "$(hex k)$current"
-else
-    echo "note: mutter did not give the window the focus for the toggle-focus hot key"
-    input "chord ctrl+shift+f"
-fi
+check_soon "the toggle-focus hot key gives the window the focus" focused_is Kestrio
+opaque() { shot && [ "$(pixel 500 240)" = "255 255 255" ]; }
+check_soon "in the focus mode the window stands at its rectangle, opaque" opaque
+input "move 500 240"
+input "click right"
+check_soon "a right click on the main window opens the popup menu" popup_menu
+input "tap escape"
+check_soon "Escape closes it" no_popup_menu
+input "move 900 700"
+input "tap k"
 focus_probe
+# The key goes before the text: the edit control's caret stands at its start.
+check_soon "what was typed in the window goes on the clipboard when the focus leaves" \
+    native_pastes_hex "$(hex k)$current"
+check_soon "the window is see-through again" see_through
 
 # ---- The save on SIGTERM ------------------------------------------------------------------
 stop_kestrio "$KESTRIO_PID"
