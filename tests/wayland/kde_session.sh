@@ -50,17 +50,15 @@ ks_stop_kwin() {
 }
 trap 'xs_stop; ks_stop_kwin; xs_cleanup' EXIT
 
-# The windows KWin shows, a line each: "CLASS X Y WIDTH HEIGHT" (a layer-shell surface's
-# class is its namespace), as a script run inside KWin prints them to KWin's log.
-ks_windows() {
+# Runs JavaScript inside KWin over its windows (`list`, KWin 6's windowList or KWin 5's
+# clientList); what it prints with say() comes back a line each, through KWin's log.
+ks_script() {
     local name="kestrio-test-$(date +%s%N)" id
     cat >"$WS_HOME/$name.js" <<JS
 const list = workspace.windowList ? workspace.windowList() : workspace.clientList();
-for (const w of list) {
-    const g = w.frameGeometry;
-    print("$name:", w.resourceClass, g.x, g.y, g.width, g.height);
-}
-print("$name: end");
+function say(...words) { print("$name:", ...words); }
+$1
+say("end");
 JS
     id=$(bus -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript \
         "$WS_HOME/$name.js" "$name" | grep -o '[0-9]\+' | head -n1)
@@ -70,6 +68,22 @@ JS
     xs_wait_for 5 grep -q "$name: end" "$XS_DIR/kwin.log" || return 1
     bus -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript "$name" >/dev/null
     grep -o "$name: .*" "$XS_DIR/kwin.log" | grep -v ': end$' | cut -d' ' -f2-
+}
+# The windows KWin shows, a line each: "CLASS X Y WIDTH HEIGHT" (a layer-shell surface's
+# class is its namespace).
+ks_windows() {
+    ks_script 'for (const w of list) {
+        const g = w.frameGeometry;
+        say(w.resourceClass, g.x, g.y, g.width, g.height);
+    }'
+}
+# The native program is given the focus, as when the user clicks it.
+ks_focus_probe() {
+    ks_script 'for (const w of list) {
+        if (w.resourceClass == "kestrio-probe") {
+            if ("activeWindow" in workspace) workspace.activeWindow = w; else workspace.activeClient = w;
+        }
+    }' >/dev/null
 }
 
 bus() { ws_as gdbus call --session "$@" 2>&1; }
@@ -96,53 +110,28 @@ service_up() {
         org.kde.kglobalaccel | grep -q true
 }
 check_soon "KDE's shortcut service is on the session bus" service_up
-# Another program holds Ctrl+Shift+F, Kestrio's get-focus hot key.
-other="['othertool','grab','Other tool','Grab']"
-accel doRegister "$other" >/dev/null
-check_eq "another component takes Ctrl+Shift+F" "([$((ctrl | shift | 0x46))],)" \
-    "$(accel setShortcut "$other" "[$((ctrl | shift | 0x46))]" 6)"
-
 dir=$(ws_kestrio_folder app)
 (cd "$dir" && exec "${WS_CMD[@]}" "$KESTRIO" 2>>"$dir/kestrio.log") &
 KESTRIO_PID=$!
 XS_PIDS+=("$KESTRIO_PID")
 
-# ---- The refused keystroke: the same message as on X11, and no other --------------------
-check_soon "a message box comes up" sh -c \
-    "xdotool search --all --onlyvisible --pid $KESTRIO_PID --classname kestrio-message"
-box=$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message | head -n1)
-check_eq "the keystroke another component holds is refused" "FAIL: RegisterHotKey(): get focus" \
-    "$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')"
-# Return, typed through KWin, closes it once it has the focus; KWin may give the focus a
-# moment late.
-box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
-dismiss() {
-    box_gone && return 0
-    xdotool windowactivate "$box" 2>/dev/null
-    xs_wait_for 2 sh -c "[ \"\$(xdotool getactivewindow)\" = $box ]" || return 1
-    ws_input "tap Return"
-    xs_wait_for 2 box_gone
-}
-check_soon "the message box goes" dismiss
-check_eq "no other hot key was refused" "" \
-    "$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message)"
-
 # ---- The shortcuts, as the service holds them -------------------------------------------
+six() { [ "$(component shortcutNames | grep -o "'[a-z-]*'" | wc -l)" = 6 ]; }
+check_soon "the service holds kestrio's six shortcuts" six
 names=$(component shortcutNames)
-for action in prior-idx next-idx prior-grp next-grp menu; do
+for action in prior-idx next-idx prior-grp next-grp menu toggle-focus; do
     if grep -q "'$action'" <<<"$names"; then
         echo "ok: the service holds kestrio's $action"
     else
         fail "the service lacks kestrio's $action: $names"
     fi
 done
-check_eq "the refused action is not left behind" "" "$(grep -o "'toggle-focus'" <<<"$names")"
 check_eq "history prior is Ctrl+Up" "([$((ctrl | up))],)" \
     "$(accel shortcut "['kestrio','prior-idx','','']")"
 check_eq "template next is Ctrl+Right" "([$((ctrl | right))],)" \
     "$(accel shortcut "['kestrio','next-grp','','']")"
-check_eq "the other component keeps its keystroke" "([$((ctrl | shift | 0x46))],)" \
-    "$(accel shortcut "$other")"
+check_eq "no message box came up" "" \
+    "$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message)"
 
 # ---- Captures through data-control, hot keys through the service, write-back --------------
 # A native program takes the focus from Kestrio's window (which, while it has the focus,
@@ -217,6 +206,27 @@ done
 check_eq "the native program got no press of the hot keys' keys" "" \
     "$(grep -E '^key (103|108|105|106) 1$' "$XS_DIR/probe.out")"
 
+# ---- The chord: the list window, and its balloon, stay while Ctrl is held ---------------------
+ws_input "down Control_L"
+ws_input "tap Down"
+check_soon "the balloon shows while Ctrl is held" balloon_names "02 \["
+sleep 0.3
+check_eq "it stays while Ctrl is held" 0 "$(balloon_names "02 \["; echo $?)"
+ws_input "up Control_L"
+check_soon "it goes when Ctrl is released" no_balloon
+
+# ---- The menu hot key: the popup menu opens at the window -----------------------------------
+ws_step Control_L+Up "first text"
+ws_input "chord Control_L+Shift_L+m"
+check_soon "the menu hot key opens the popup menu" popup_menu
+eval "$(xdotool getwindowgeometry --shell "$(popup_menu)" 2>/dev/null)"
+check_eq "the popup menu opens at the main window's corner" "300,200" "$X,$Y"
+ws_input "tap Escape"
+check_soon "Escape closes the popup menu" no_popup_menu
+ks_focus_probe
+probe_has_focus() { [ "$(grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1)" = enter ]; }
+check_soon "the native program has the focus again" probe_has_focus
+
 # ---- Owners that leave, file lists, secrets ---------------------------------------------------
 ws_as "$KESTRIO_WL_OWNER" text "its owner leaves" >/dev/null &
 owner=$!
@@ -248,8 +258,49 @@ check_soon "an XWayland program pastes the exact text" x_pastes
 # ---- Gone with the program ----------------------------------------------------------------
 stop_kestrio "$KESTRIO_PID"
 check_eq "Kestrio ends on SIGTERM" 0 "$STOP_STATUS"
+check_soon "the data file is written on the way out" grep -q '^List:' "$dir/Kestrio.dat"
+check_eq "it keeps the window's rectangle" "left:300, top:200, right:700, bottom:280" \
+    "$(head -n1 "$dir/Kestrio.dat")"
 check_eq "its shortcuts are taken back on the way out" "" \
     "$(component shortcutNames | grep -o "'prior-idx'")"
+
+# ---- The refused keystroke: the same message as on X11, and no other --------------------
+# Another program holds Ctrl+Shift+F, Kestrio's get-focus hot key.
+other="['othertool','grab','Other tool','Grab']"
+accel doRegister "$other" >/dev/null
+check_eq "another component takes Ctrl+Shift+F" "([$((ctrl | shift | 0x46))],)" \
+    "$(accel setShortcut "$other" "[$((ctrl | shift | 0x46))]" 6)"
+
+dir2=$(ws_kestrio_folder second)
+(cd "$dir2" && exec "${WS_CMD[@]}" "$KESTRIO" 2>>"$dir2/kestrio.log") &
+KESTRIO_PID=$!
+XS_PIDS+=("$KESTRIO_PID")
+check_soon "a message box comes up" sh -c \
+    "xdotool search --all --onlyvisible --pid $KESTRIO_PID --classname kestrio-message"
+box=$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message | head -n1)
+check_eq "the keystroke another component holds is refused" "FAIL: RegisterHotKey(): get focus" \
+    "$(xprop -id "$box" _KESTRIO_TEXT | sed 's/^[^"]*"//; s/"$//')"
+# Return, typed through KWin, closes it once it has the focus; KWin may give the focus a
+# moment late.
+box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
+dismiss() {
+    box_gone && return 0
+    xdotool windowactivate "$box" 2>/dev/null
+    xs_wait_for 2 sh -c "[ \"\$(xdotool getactivewindow)\" = $box ]" || return 1
+    ws_input "tap Return"
+    xs_wait_for 2 box_gone
+}
+check_soon "the message box goes" dismiss
+check_eq "no other hot key was refused" "" \
+    "$(xdotool search --all --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-message)"
+
+names=$(component shortcutNames)
+check_eq "the service holds the other five" 5 "$(grep -o "'[a-z-]*'" <<<"$names" | wc -l)"
+check_eq "the refused action is not left behind" "" "$(grep -o "'toggle-focus'" <<<"$names")"
+check_eq "the other component keeps its keystroke" "([$((ctrl | shift | 0x46))],)" \
+    "$(accel shortcut "$other")"
+
+stop_kestrio "$KESTRIO_PID"
 xs_stop
 ks_stop_kwin
 check_eq "KWin and its XWayland are gone at the end" "" "$(ps -o pid=,stat=,comm= -p "$(tr ' ' , <<<"$KS_FAMILY")" | grep -v ' Z')"
