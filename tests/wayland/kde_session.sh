@@ -151,7 +151,15 @@ check_soon "no window of Kestrio's has the focus" no_kestrio_window_active
 # leaves the screen.
 picture_placed() { ks_windows | grep -qx "kestrio 300 200 400 80"; }
 check_soon "the window's picture stands at the data file's rectangle" picture_placed
-x_window_gone() { ! xdotool search --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-main >/dev/null; }
+# No X window of the main window's class stands at its place (a small window of the program
+# near the screen's corner has the same class).
+x_window_gone() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$KESTRIO_PID" --classname kestrio-main); do
+        xwininfo -id "$w" | grep -q "Absolute upper-left X:  300" && return 1
+    done
+    return 0
+}
 check_soon "its X window is off the screen" x_window_gone
 read -r px py < <(ks_windows | awk '$1 == "kestrio-probe" { print $2, $3 }')
 ws_input "move 500 240"
