@@ -85,6 +85,43 @@ void Key(Keys& keys, const std::string& name, bool down) {
         xkb_state_serialize_layout(keys.state, XKB_STATE_LAYOUT_EFFECTIVE));
 }
 
+// The wlroots virtual pointer, made at its first use (see above).
+zwlr_virtual_pointer_v1* Pointer(Keys& keys, wl_display* display) {
+    if (!keys.pointer) {
+        keys.pointer =
+            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(keys.pointers, keys.seat);
+        wl_display_roundtrip(display);
+    }
+    return keys.pointer;
+}
+
+void Move(Keys& keys, wl_display* display, int x, int y) {
+    if (keys.fake) {
+        org_kde_kwin_fake_input_pointer_motion_absolute(keys.fake, wl_fixed_from_int(x),
+                                                        wl_fixed_from_int(y));
+        return;
+    }
+    keys.time += 10;
+    zwlr_virtual_pointer_v1* pointer = Pointer(keys, display);
+    zwlr_virtual_pointer_v1_motion_absolute(pointer, keys.time, static_cast<uint32_t>(x),
+                                            static_cast<uint32_t>(y), 1024, 768);
+    zwlr_virtual_pointer_v1_frame(pointer);
+}
+
+void Click(Keys& keys, wl_display* display) {
+    constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
+    for (const uint32_t state : {1u, 0u}) {
+        if (keys.fake) {
+            org_kde_kwin_fake_input_button(keys.fake, kLeftButton, state);
+            continue;
+        }
+        keys.time += 10;
+        zwlr_virtual_pointer_v1* pointer = Pointer(keys, display);
+        zwlr_virtual_pointer_v1_button(pointer, keys.time, kLeftButton, state);
+        zwlr_virtual_pointer_v1_frame(pointer);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -154,35 +191,13 @@ int main() {
         if (verb == "up" || verb == "tap") {
             Key(keys, what, false);
         }
-        if ((verb == "move" || verb == "click") && !keys.fake && !keys.pointer) {
-            keys.pointer =
-                zwlr_virtual_pointer_manager_v1_create_virtual_pointer(keys.pointers, keys.seat);
-            wl_display_roundtrip(display);
-        }
-        if (verb == "move" && keys.fake) {
+        if (verb == "move") {
             int y = 0;
             words >> y;
-            org_kde_kwin_fake_input_pointer_motion_absolute(
-                keys.fake, wl_fixed_from_int(std::stoi(what)), wl_fixed_from_int(y));
-        } else if (verb == "move") {
-            int y = 0;
-            words >> y;
-            keys.time += 10;
-            zwlr_virtual_pointer_v1_motion_absolute(keys.pointer, keys.time,
-                                                    static_cast<uint32_t>(std::stoi(what)),
-                                                    static_cast<uint32_t>(y), 1024, 768);
-            zwlr_virtual_pointer_v1_frame(keys.pointer);
+            Move(keys, display, std::stoi(what), y);
         }
-        constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
-        if (verb == "click" && keys.fake) {
-            org_kde_kwin_fake_input_button(keys.fake, kLeftButton, 1);
-            org_kde_kwin_fake_input_button(keys.fake, kLeftButton, 0);
-        } else if (verb == "click") {
-            for (const uint32_t state : {1u, 0u}) {
-                keys.time += 10;
-                zwlr_virtual_pointer_v1_button(keys.pointer, keys.time, kLeftButton, state);
-                zwlr_virtual_pointer_v1_frame(keys.pointer);
-            }
+        if (verb == "click") {
+            Click(keys, display);
         }
         if (verb == "chord" || verb == "quick") {
             std::vector<std::string> parts;
