@@ -138,6 +138,9 @@ check_eq "no message box came up" "" \
 # leaves the clipboard alone for the user's typing).
 ws_fed probe "$KESTRIO_WL_PROBE" 0xFF2060A0
 check_soon "the native program has the keyboard focus" grep -qx enter "$XS_DIR/probe.out"
+# The native program's keyboard focus as it last heard of it: "enter" or "leave".
+probe_focus() { grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1; }
+probe_has_focus() { [ "$(probe_focus)" = enter ]; }
 # KWin 6.7 names a helper window of its own as active while a native program has the focus.
 no_kestrio_window_active() {
     local active
@@ -167,7 +170,7 @@ ws_input click
 check_soon "a click on the window reaches the native program below" \
     grep -qx "button $((500 - px)) $((240 - py)) 1" "$XS_DIR/probe.out"
 check_eq "the native program kept the focus after the click" enter \
-    "$(grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1)"
+    "$(probe_focus)"
 ws_input "move 20 700"
 ws_as wl-copy "first text"
 check_soon "a text copied natively is filed as entry 1" balloon_names "01 \["
@@ -232,7 +235,6 @@ check_eq "the popup menu opens at the main window's corner" "300,200" "$X,$Y"
 ws_input "tap Escape"
 check_soon "Escape closes the popup menu" no_popup_menu
 ks_focus_probe
-probe_has_focus() { [ "$(grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1)" = enter ]; }
 check_soon "the native program has the focus again" probe_has_focus
 
 # ---- Owners that leave, file lists, secrets ---------------------------------------------------
@@ -251,7 +253,7 @@ check_soon "the secret is on the clipboard" wl_paste_is "hunter2"
 # Changes are read in order: the next text is entry 4 only if neither was filed.
 ws_as wl-copy "after the secret"
 check_soon "neither the file list nor the secret was filed" balloon_names "04 \["
-check_eq "the native program kept the focus" enter "$(grep -E '^(enter|leave)$' "$XS_DIR/probe.out" | tail -n1)"
+check_eq "the native program kept the focus" enter "$(probe_focus)"
 
 # ---- An X program pastes the same bytes -----------------------------------------------------
 # KWin hands the selection to X programs while one of them has the focus.
