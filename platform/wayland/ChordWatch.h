@@ -41,6 +41,9 @@ public:
     // compositor says they are up.
     void Begin(uint32_t modifiers);
     bool Watching() const { return watching; }
+    // The modifiers are up, or the program's own window takes the keyboard (the X server
+    // tells of the keys from then on): the surface goes, and the focus back to where it was.
+    void End();
     // The modifiers went down and up again, all before anyone asked: each reads as pressed
     // since the last query, once (`kestrio --hotkey`, run after the keys are up).
     void Tap(uint32_t modifiers);
@@ -59,7 +62,6 @@ private:
     static void Keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size);
     static void Modifiers(void* data, wl_keyboard*, uint32_t serial, uint32_t depressed,
                           uint32_t latched, uint32_t locked, uint32_t group);
-    void End();
     void MakeSurface();
     void DropSurface();
     // Notes the modifiers' press for KeyState; tells of the change.

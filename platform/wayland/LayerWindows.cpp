@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ChordWatch.h"
 #include "LayerShellProtocol.h"
 #include "WaylandConnection.h"
 #include "shell/WinConst.h"
@@ -71,12 +72,25 @@ bool LayerWindows::Available(const WaylandConnection& wl) {
     return wl.LayerShell() && wl.Compositor() && wl.Shm() && QtConnection();
 }
 
-LayerWindows::LayerWindows(x11::X11Desktop& desktop, WaylandConnection& wl, SwayIpc* sway)
-    : desktop(desktop), wl(wl), sway(sway) {
+LayerWindows::LayerWindows(x11::X11Desktop& desktop, WaylandConnection& wl, ChordWatch& chord,
+                           SwayIpc* sway)
+    : desktop(desktop), wl(wl), chord(chord), sway(sway) {
     redraw.setSingleShot(true);
     QObject::connect(&redraw, &QTimer::timeout, this, [this] { DrawDirty(); });
     // A window's contents change by Qt's repaints, whatever asked for them.
     qApp->installEventFilter(this);
+    // The keyboard came to a window asked into the foreground: the request is answered.
+    // Qt's widgets hear nothing of it while a popup menu is open; the window's own focus
+    // is told all the same.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        for (auto& [window, mirror] : mirrors) {
+            const std::optional<x11::TopView> view = this->desktop.ViewOf(window);
+            if (view && focus && focus == view->top->windowHandle() && mirror.wantsFocus &&
+                !mirror.xHidden) {
+                mirror.focusCame = true;
+            }
+        }
+    });
 }
 
 LayerWindows::~LayerWindows() {
@@ -132,6 +146,15 @@ bool LayerWindows::Activate(WindowHandle window) {
     if (!mirror || !view || view->role != "main") {
         return false;
     }
+    // A hot key's chord watch holds the keyboard in a surface of its own, and the compositor
+    // gives the keyboard back to where it was when that surface goes: after the window had
+    // been given it, KWin gave it back to the program in front. The watch ends first (with
+    // the window in front, the X server tells of the keys), and the compositor has dropped
+    // its surface before the window is asked for.
+    if (chord.Watching() && chord.HoldsFocus()) {
+        chord.End();
+        wl.Sync();
+    }
     mirror->wantsFocus = true;
     mirror->focusCame = false;
     mirror->letGo = false;
@@ -176,16 +199,19 @@ void LayerWindows::Update(Mirror& mirror) {
     // between (the chord held, the window taking clicks again) it stays as it is, so that
     // the X window never comes up uninvited and takes the focus.
     // The compositor gives the X window the focus a moment after it is back on the screen:
-    // going transparent before that (the chord released meanwhile) is not letting it go,
-    // unless the focus has not come in time.
+    // going transparent before that (the chord released meanwhile) is not letting it go. A
+    // request the compositor has not answered in time (it keeps the focus where the user has
+    // it) is given up once the window lets clicks through: kept, the X window would stand
+    // there taking clicks until the next request.
     const bool transparent = view->exStyle & ExStyle::Transparent;
     if (transparent && !mirror.transparent) {
         mirror.letGo = true;
     } else if (!transparent) {
         mirror.letGo = false;
     }
-    if (mirror.letGo && (mirror.focusCame || mirror.focusWait.hasExpired())) {
-        mirror.wantsFocus = false;  // it has let the focus go
+    const bool unanswered = !mirror.focusCame && mirror.focusWait.hasExpired();
+    if ((mirror.letGo && mirror.focusCame) || (transparent && unanswered)) {
+        mirror.wantsFocus = false;  // it has let the focus go, or never had it
     }
     mirror.transparent = transparent;
     if (mirror.wantsFocus) {

@@ -27,6 +27,7 @@ struct zwlr_layer_surface_v1;
 
 namespace kestrio::wayland {
 
+class ChordWatch;
 class SwayIpc;
 class WaylandConnection;
 
@@ -34,7 +35,7 @@ class LayerWindows final : public QObject, public x11::WindowPresenter {
 public:
     // Whether the compositor offers what this needs.
     static bool Available(const WaylandConnection& wl);
-    LayerWindows(x11::X11Desktop& desktop, WaylandConnection& wl, SwayIpc* sway);
+    LayerWindows(x11::X11Desktop& desktop, WaylandConnection& wl, ChordWatch& chord, SwayIpc* sway);
     ~LayerWindows() override;
 
     void Changed(WindowHandle window) override;
@@ -63,7 +64,6 @@ private:
         QDeadlineTimer focusWait;  // how long the request waits for the compositor
         bool mirrored = false;     // shown as the picture
         bool transparent = false;  // lets clicks through, as last seen
-        bool managed = false;      // its X window is the window manager's, on the screen
         QRect asked;               // the rectangle the program keeps it at
         bool dirty = true;
     };
@@ -78,6 +78,7 @@ private:
 
     x11::X11Desktop& desktop;
     WaylandConnection& wl;
+    ChordWatch& chord;
     SwayIpc* sway;
     std::map<WindowHandle, Mirror> mirrors;
     QTimer redraw;

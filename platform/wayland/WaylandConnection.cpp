@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,6 +68,9 @@ WaylandConnection::~WaylandConnection() {
     }
     if (registry) {
         wl_registry_destroy(registry);
+    }
+    if (syncQueue) {
+        wl_event_queue_destroy(syncQueue);
     }
     if (display) {
         wl_display_flush(display);
@@ -185,6 +189,22 @@ void WaylandConnection::Dispatch() {
         return;
     }
     Flush();
+}
+
+void WaylandConnection::Sync() {
+    if (lost) {
+        return;
+    }
+    if (!syncQueue) {
+        syncQueue = wl_display_create_queue(display);
+    }
+    if (wl_display_roundtrip_queue(display, syncQueue) < 0) {
+        Lost();
+        return;
+    }
+    // The events read meanwhile wait in the main queue, and the socket may not wake the
+    // loop for them.
+    QTimer::singleShot(0, owner.get(), [this] { Dispatch(); });
 }
 
 void WaylandConnection::Flush() {

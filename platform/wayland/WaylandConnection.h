@@ -57,6 +57,9 @@ public:
 
     // Reads and dispatches what has arrived; never waits.
     void Dispatch();
+    // Waits until the compositor has handled every request sent so far. Nothing is
+    // dispatched meanwhile: what arrives is dispatched from the event loop afterwards.
+    void Sync();
     void Flush();
     // Whether the compositor has gone away (or ended the connection).
     bool IsLost() const { return lost; }
@@ -75,6 +78,7 @@ private:
     void Lost();
 
     wl_display* display = nullptr;
+    wl_event_queue* syncQueue = nullptr;  // Sync's own, so that it dispatches nothing else
     wl_registry* registry = nullptr;
     wl_seat* seat = nullptr;
     wl_compositor* compositor = nullptr;

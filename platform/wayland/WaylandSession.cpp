@@ -165,7 +165,7 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(x11::X11Desktop& desktop) 
 
     // The windows: where the compositor draws surfaces of the program's own above the others.
     if (LayerWindows::Available(wl)) {
-        parts->windows = std::make_unique<LayerWindows>(desktop, wl, parts->sway.get());
+        parts->windows = std::make_unique<LayerWindows>(desktop, wl, *chord, parts->sway.get());
         desktop.UsePresenter(*parts->windows);
     }
     return std::unique_ptr<WaylandSession>(new WaylandSession(std::move(parts)));

@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <climits>
 #include <cstdio>
@@ -39,6 +41,10 @@ namespace kestrio::x11 {
 namespace {
 
 constexpr QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 71);
+
+// How long a popup menu waits for the window manager to bring its owner forward, when the
+// program has just asked for it: the longest a window manager is seen to take, under load.
+constexpr int kForegroundWaitMs = 1000;
 
 struct PostedMessage : QEvent {
     PostedMessage(WindowHandle to, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -549,6 +555,10 @@ WindowHandle X11Desktop::GetFocus() {
 }
 
 bool X11Desktop::SetForegroundWindow(WindowHandle window) {
+    if (FindWindow(window)) {
+        foregroundAsked = window;
+        foregroundWait.setRemainingTime(kForegroundWaitMs);
+    }
     if (presenter && presenter->Activate(window)) {
         return true;
     }
@@ -587,6 +597,30 @@ bool X11Desktop::SetForegroundWindow(WindowHandle window) {
     }
     x->Flush();
     return true;
+}
+
+void X11Desktop::WaitForForeground(WindowHandle window) {
+    // A popup menu takes the keys through the window that has the keyboard: opened before
+    // the window manager has brought its owner forward, the keys the user presses at once
+    // go to the program in front. Qt also passes over a window's activation while a popup
+    // is open, so the program would never hear of it.
+    if (window != foregroundAsked || foregroundWait.hasExpired() || GetActiveWindow() == window) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, &loop,
+        [this, window, &loop] {
+            if (GetActiveWindow() == window) {
+                loop.quit();
+            }
+        },
+        Qt::QueuedConnection);
+    timeout.start(std::chrono::milliseconds(foregroundWait.remainingTime()));
+    loop.exec();
 }
 
 void X11Desktop::SelectRawInput() {

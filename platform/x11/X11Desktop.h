@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -354,6 +355,11 @@ private:
     bool displayGone = false;
     std::vector<QPointer<QMessageBox>> messageBoxes;
     int menusOpen = 0;
+    // The last of the program's windows asked into the foreground, and until when a popup
+    // menu it opens waits for the keyboard to come to it.
+    WindowHandle foregroundAsked = kNoWindow;
+    QDeadlineTimer foregroundWait;
+    void WaitForForeground(WindowHandle window);
     // The tray's own copy of the popup menu.
     std::unique_ptr<QMenu> trayMenu;
     std::string trayMenuKey;  // what the tray's copy shows

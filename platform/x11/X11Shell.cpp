@@ -273,6 +273,7 @@ bool X11Desktop::TrackPopupMenu(const Menu& popup, uint32_t, Point screenPoint,
             });
     };
     build(root, popup);
+    WaitForForeground(owner);
     ++menusOpen;
     QAction* chosen = root.exec(QPoint(screenPoint.x, screenPoint.y));
     --menusOpen;

@@ -232,10 +232,34 @@ ws_input "chord Control_L+Shift_L+m"
 check_soon "the menu hot key opens the popup menu" popup_menu
 eval "$(xdotool getwindowgeometry --shell "$(popup_menu)" 2>/dev/null)"
 check_eq "the popup menu opens at the main window's corner" "300,200" "$X,$Y"
+# The keyboard is XWayland's, and KWin names the main window active.
+main_x_window() {
+    local w
+    for w in $(xdotool search --all --pid "$KESTRIO_PID" --classname kestrio-main); do
+        xwininfo -id "$w" | grep -q "Absolute upper-left X:  300" && echo "$w"
+    done
+}
+main_has_focus() {
+    [ "$(probe_focus)" = leave ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$(main_x_window)" ]
+}
+check_soon "the main window has the focus for the menu's keys" main_has_focus
 ws_input "tap Escape"
 check_soon "Escape closes the popup menu" no_popup_menu
+# The menu left the window in the focus mode; the native program takes the focus back, and
+# the window is a picture again.
 ks_focus_probe
 check_soon "the native program has the focus again" probe_has_focus
+check_soon "the window is a picture again after the menu" x_window_gone
+
+# ---- The focus mode: the window comes forward for the keyboard, and goes back -------------
+ws_input "chord Control_L+Shift_L+f"
+check_soon "the toggle-focus hot key gives the window the focus" main_has_focus
+ws_input "tap k"
+ks_focus_probe
+check_soon "the native program has the focus back" probe_has_focus
+check_soon "what was typed in the window goes on the clipboard when the focus leaves" \
+    wl_paste_is "kfirst text"
+check_soon "the window is a picture again after the focus mode" x_window_gone
 
 # ---- Owners that leave, file lists, secrets ---------------------------------------------------
 ws_as "$KESTRIO_WL_OWNER" text "its owner leaves" >/dev/null &
