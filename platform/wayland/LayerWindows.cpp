@@ -411,13 +411,22 @@ bool LayerWindows::eventFilter(QObject* object, QEvent* event) {
         return false;
     }
     if (type == QEvent::Expose) {
-        // An X window off the screen came back: a window manager that had the map request
-        // before the window went override-redirect answered it late.
         for (auto& [window, mirror] : mirrors) {
             const std::optional<x11::TopView> view = desktop.ViewOf(window);
-            if (view && object == view->top->windowHandle() && mirror.xHidden) {
+            if (!view || object != view->top->windowHandle()) {
+                continue;
+            }
+            if (mirror.xHidden) {
+                // An X window off the screen came back: a window manager that had the map
+                // request before the window went override-redirect answered it late.
                 xcb_unmap_window(QtConnection(), mirror.xid);
                 xcb_flush(QtConnection());
+            } else if (mirror.wantsFocus && !mirror.focusCame && !mirror.unmanaged) {
+                // Back on the screen for the focus: asked for again now that the window
+                // manager has it. The first request went with the map, and KWin passes over
+                // a request for a window it has not taken up yet; mapping it, it may then
+                // keep the focus where the user had it.
+                desktop.AskForActivation(mirror.xid);
             }
         }
         return false;

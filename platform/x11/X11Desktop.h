@@ -182,6 +182,9 @@ public:
     // Whether the X server has the key down, without taking its "pressed since" bit.
     bool ServerKeyDown(uint32_t vk);
     void UsePresenter(WindowPresenter& presenter);
+    // Asks the window manager to give one of the program's X windows the focus, as the
+    // user's own request.
+    void AskForActivation(uint32_t xid);
     // The tray icon offers the popup menu's entries itself (a StatusNotifierItem's exported
     // menu), kept in step with the history and the groups, for trays that show only that.
     void ExportTrayMenu();
