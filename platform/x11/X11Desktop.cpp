@@ -588,20 +588,7 @@ bool X11Desktop::SetForegroundWindow(WindowHandle window) {
 void X11Desktop::AskForActivation(uint32_t xid) {
     // Source 2 (a pager, that is the user's request): window managers honour it without the
     // focus-stealing rules that apply to programs.
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xid;
-    message.type = x->atoms.netActiveWindow;
-    message.data.data32[0] = 2;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    message.data.data32[2] = activeWindow;
-    char buffer[32] = {};
-    std::memcpy(buffer, &message, sizeof message);
-    xcb_send_event(x->conn, 0, x->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   buffer);
-    x->Flush();
+    x->AskWindowManager(xid, x->atoms.netActiveWindow, {2, XCB_CURRENT_TIME, activeWindow, 0, 0});
 }
 
 void X11Desktop::WaitForForeground(WindowHandle window) {

@@ -71,20 +71,8 @@ void X11Desktop::SetNetWmState(WindowRec& rec, uint32_t atom, bool on) {
         return;
     }
     // A mapped window's state belongs to the window manager: ask it.
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(rec.top->winId());
-    message.type = x->atoms.netWmState;
-    message.data.data32[0] = on ? 1 : 0;
-    message.data.data32[1] = atom;
-    message.data.data32[3] = 1;
-    char buffer[32] = {};
-    std::memcpy(buffer, &message, sizeof message);
-    xcb_send_event(x->conn, 0, x->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   buffer);
-    x->Flush();
+    x->AskWindowManager(static_cast<xcb_window_t>(rec.top->winId()), x->atoms.netWmState,
+                        {on ? 1u : 0u, atom, 0, 1, 0});
 }
 
 void X11Desktop::WriteNetWmState(WindowRec& rec) {

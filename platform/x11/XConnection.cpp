@@ -4,6 +4,7 @@
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -110,6 +111,22 @@ void XConnection::Queue(xcb_generic_event_t* event) {
         lastTime = time;
     }
     queue.emplace_back(event);
+}
+
+void XConnection::AskWindowManager(xcb_window_t target, xcb_atom_t type,
+                                   const std::array<uint32_t, 5>& data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = target;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    char buffer[32] = {};
+    std::memcpy(buffer, &message, sizeof message);
+    xcb_send_event(conn, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   buffer);
+    xcb_flush(conn);
 }
 
 void XConnection::ReadPending() {

@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -76,6 +77,10 @@ public:
     int Fd() const { return xcb_get_file_descriptor(conn); }
     bool Broken() const { return xcb_connection_has_error(conn) != 0; }
     void Flush() { xcb_flush(conn); }
+    // Sends the window manager a request about `window` (a client message of `type` to the
+    // root window, as the window manager standards ask), and flushes it.
+    void AskWindowManager(xcb_window_t window, xcb_atom_t type,
+                          const std::array<uint32_t, 5>& data);
 
     // Moves whatever the server has sent into the queue, without blocking.
     void ReadPending();
